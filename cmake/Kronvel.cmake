@@ -1,0 +1,59 @@
+# Values fixed when the program is built: shown in the about box and the greeting,
+# written into the settings file. Change them here and nowhere else.
+set(KV_MAKER_NAME     "Kronvel team")
+set(KV_MAKER_TOWN     "Vologda")
+set(KV_MAKER_REGION   "Vologda region")
+set(KV_MAKER_YEARS    "2001-2026")
+set(KV_MAKER_WEB      "kronvel.example.org")
+set(KV_MAKER_EMAIL    "kronvel@example.org")
+set(KV_BIRTHDAY_DAY   17)
+set(KV_BIRTHDAY_MONTH 7)
+
+set(KV_BUILD_VALUE_DEFINES
+    "KV_MAKER_NAME=\"${KV_MAKER_NAME}\""
+    "KV_MAKER_TOWN=\"${KV_MAKER_TOWN}\""
+    "KV_MAKER_REGION=\"${KV_MAKER_REGION}\""
+    "KV_MAKER_YEARS=\"${KV_MAKER_YEARS}\""
+    "KV_MAKER_WEB=\"${KV_MAKER_WEB}\""
+    "KV_MAKER_EMAIL=\"${KV_MAKER_EMAIL}\""
+    "KV_BIRTHDAY_DAY=${KV_BIRTHDAY_DAY}"
+    "KV_BIRTHDAY_MONTH=${KV_BIRTHDAY_MONTH}")
+
+set(KV_LOGIC_LIBS "")
+
+# kv_logic_library(<target> <folder under src> [deps...]): a static library of the folder's
+# .cpp files, without its ui/ subfolder.
+function(kv_logic_library target folder)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+    if(sources)
+        add_library(${target} STATIC ${sources})
+        target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+        target_compile_definitions(${target} PUBLIC ${KV_BUILD_VALUE_DEFINES})
+    else()
+        add_library(${target} INTERFACE)
+        target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+        target_compile_definitions(${target} INTERFACE ${KV_BUILD_VALUE_DEFINES})
+    endif()
+    if(ARGN)
+        if(sources)
+            target_link_libraries(${target} PUBLIC ${ARGN})
+        else()
+            target_link_libraries(${target} INTERFACE ${ARGN})
+        endif()
+    endif()
+    set(KV_LOGIC_LIBS ${KV_LOGIC_LIBS} ${target} PARENT_SCOPE)
+endfunction()
+
+# kv_test(<name> <folder under tests> <libs...>): one GoogleTest program per folder.
+function(kv_test name folder)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(${name} ${sources})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE KV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
+endfunction()

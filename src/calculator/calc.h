@@ -1,0 +1,60 @@
+#pragma once
+// The calculator's operations on its three values: a first date, a number of days and a second
+// date (or periods in years/months/days). They work on CalcFields so that the page, the batches
+// and kronvel-cli run exactly the same code; messages are returned, never shown here.
+
+#include <string>
+#include <string_view>
+
+#include "holidays/kvcalendar.h"
+
+namespace kv {
+
+struct CalcFields {
+    std::string Date1;
+    std::string DayCount;
+    std::string Date2;
+    std::string Result;
+};
+
+enum CalcMode : int { cmNone = -1, cmDate2 = 0, cmDays = 1, cmDate1 = 2 };
+enum RestDayRule : int {
+    rrNone = -1,
+    rrAllDays = 0,
+    rrNoSundays = 1,
+    rrNoSaturdays = 2,
+    rrNoWeekends = 3
+};
+
+// The messages a calculation can report (M1..M3 wrong input, S1..S5 internal).
+enum class CalcMessageId { None, M1, M2, M3, S1, S2, S3, S4, S5 };
+struct CalcMessage {
+    CalcMessageId Id = CalcMessageId::None;
+    std::string Text;  // code page 1251, exactly as shown to the user
+    explicit operator bool() const { return Id != CalcMessageId::None; }
+};
+
+// The choices of the page that a calculation depends on.
+struct CalcChoices {
+    int Mode = cmDate2;            // -1..2
+    int Rule = rrNoSundays;        // -1..3
+    bool WithoutHolidays = true;   // "Без праздников"
+    bool Periods = false;          // data type "Периоды"
+};
+
+unsigned SkipFlagsFor(int rule, bool withoutHolidays);
+
+// Cleaning the day count before it is used (modes cmDate2 and cmDate1).
+void CleanDayCount(CalcFields& fields);
+CalcMessage CalcAllDays(CalcFields& fields, int mode);
+void CalcPeriods(CalcFields& fields, int mode);
+CalcMessage CalcCountedDays(CalcFields& fields, int mode, unsigned flags, kvCalendar& calendar);
+// Dispatch of one date calculation by rule and holiday switch (nothing for rule -1).
+CalcMessage CalculateDates(CalcFields& fields, const CalcChoices& choices, kvCalendar& calendar);
+// One press of Calculate without a batch: periods or dates.
+CalcMessage Calculate(CalcFields& fields, const CalcChoices& choices, kvCalendar& calendar);
+
+// The years/months/days display of a day count: "   1/01/05" for 400 (blanks kept).
+std::string YmdDisplay(std::string_view dayCount);
+
+}  // namespace kv

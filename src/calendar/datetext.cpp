@@ -1,0 +1,170 @@
+#include "calendar/datetext.h"
+
+#include <array>
+#include <cmath>
+
+#include "text/cp1251.h"
+#include "text/strings.h"
+
+namespace kv {
+
+namespace {
+
+// Separators of the fields of a period text: blank , . / : ; \ and the letters Ю ю, which sit
+// on the same keys as "." in the Russian layout.
+const CharSet& PeriodSeparators() {
+    static const CharSet set{32, 44, 46, 47, 58, 59, 92, 222, 254};
+    return set;
+}
+
+// The two-digit year rule: below 16 is 20xx, anything else 19xx.
+int TwoDigitYear(int v) { return v < 16 ? 2000 + v : 1900 + v; }
+
+// A field of the strict reader: blanks, an optional sign, digits; nothing after them.
+bool ReadIntField(std::string_view field, int& value) {
+    std::size_t i = 0;
+    while (i < field.size() && field[i] == ' ') ++i;
+    std::int32_t v = 0;
+    if (!ParseInt32(field.substr(i), v)) return false;
+    value = v;
+    return true;
+}
+
+// A field of the validity test: a number in the syntax of IsNumberText; its value is the whole
+// part of its magnitude.
+bool ReadNumberField(std::string_view field, double& value) {
+    double v = 0;
+    if (!ParseNumber(field, &v)) return false;
+    value = std::trunc(std::fabs(v));
+    return true;
+}
+
+std::string_view Sub(std::string_view s, std::size_t pos1, std::size_t count) {
+    // Positions count from 1, as the date layout is described.
+    if (pos1 - 1 >= s.size()) return {};
+    return s.substr(pos1 - 1, count);
+}
+
+}  // namespace
+
+bool TextToDate(std::string_view text, Date& date) {
+    date = Date{};
+    const std::string t = TrimmedCopy(text);
+    if (t.size() != 8 && t.size() != 10) return false;
+    int year = 0, month = 0, day = 0;
+    if (!ReadIntField(Sub(t, 7, t.size() - 6), year)) return false;
+    if (t.size() == 8) year = TwoDigitYear(year);
+    if (!ReadIntField(Sub(t, 4, 2), month) || month < 1 || month > 12) return false;
+    if (!ReadIntField(Sub(t, 1, 2), day)) return false;
+    // The year is kept in 16 bits, as everywhere in the program.
+    const auto y = static_cast<u16>(year);
+    if (day < 1 || day > MonthLength(y, month)) return false;
+    date = Date{y, static_cast<u16>(month), static_cast<u16>(day)};
+    return true;
+}
+
+bool IsDateText(std::string_view text) {
+    const std::string t = TrimmedCopy(text);
+    if (t.size() < 8) return false;
+    double day = 0, month = 0, year = 0;
+    if (!ReadNumberField(Sub(t, 1, 2), day)) return false;
+    if (!ReadNumberField(Sub(t, 4, 2), month) || month < 1 || month > 12) return false;
+    if (t.size() == 8) {
+        if (!ReadNumberField(Sub(t, 7, 2), year)) return false;
+        year = TwoDigitYear(static_cast<int>(year));
+    } else if (t.size() >= 10) {
+        if (!ReadNumberField(Sub(t, 7, 4), year)) return false;
+    } else {
+        return false;
+    }
+    if (year > 65535) return false;
+    const int y = static_cast<int>(year), m = static_cast<int>(month);
+    if (day < 1 || day > MonthLength(y, m)) return false;
+    const int d = static_cast<int>(day);
+    int code = 0;
+    if (!DayOfWeekCode(y, m, d, code)) return false;
+    return CheckDate(y, m, d) == kDateValid;
+}
+
+bool IsNumberText(std::string_view text) { return ParseNumber(text); }
+
+bool DateToText(const Date& date, std::string& text) {
+    text = "00.00.0000";
+    if (CheckDate(date.Year, date.Month, date.Day) != kDateValid) return false;
+    text = IntToZeroText(date.Day, 2) + "." + IntToZeroText(date.Month, 2) + "." +
+           std::to_string(date.Year);
+    return true;
+}
+
+std::string DateToText(const Date& date) {
+    std::string text;
+    DateToText(date, text);
+    return text;
+}
+
+std::string WeekdayName(bool longName, int day, int month, int year) {
+    static const std::array<std::string, 7> kShort = {
+        KV_TEXT("Пн"), KV_TEXT("Вт"), KV_TEXT("Ср"), KV_TEXT("Чт"),
+        KV_TEXT("Пт"), KV_TEXT("Сб"), KV_TEXT("Вс")};
+    static const std::array<std::string, 7> kLong = {
+        KV_TEXT("Понедельник"), KV_TEXT("Вторник"), KV_TEXT("Среда"),      KV_TEXT("Четверг"),
+        KV_TEXT("Пятница"),     KV_TEXT("Суббота"), KV_TEXT("Воскресенье")};
+    const int w = (month >= 1 && month <= 12) ? WeekdayNumber(day, month, year) : -2;
+    if (w < 1 || w > 7) return "???";
+    return longName ? kLong[w - 1] : kShort[w - 1];
+}
+
+YmdPeriod DaysToYmd(std::int32_t days) {
+    YmdPeriod p;
+    p.Years = days / 365;
+    const std::int32_t rest = days - 365 * p.Years;
+    p.Months = rest / 30;
+    p.Days = rest - 30 * p.Months;
+    if (p.Months == 12) {  // 360..364 days are a year, not twelve months
+        ++p.Years;
+        p.Months = 0;
+    }
+    return p;
+}
+
+std::int32_t YmdToDays(const YmdPeriod& period) {
+    // Signed 32-bit arithmetic that wraps, as stored periods may hold anything.
+    const std::int64_t days = 365LL * period.Years + 30LL * period.Months + period.Days;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(days));
+}
+
+std::string YmdToText(const YmdPeriod& period) {
+    return std::to_string(period.Years) + "/" + IntToZeroText(period.Months, 2) + "/" +
+           IntToZeroText(period.Days, 2);
+}
+
+YmdPeriod TextToYmd(std::string_view text) {
+    std::string t = TrimmedCopy(text);
+    TrimCharSet(PeriodSeparators(), t);
+    TrimSpaces(t);
+    // A field that is not a clean integer gives its leading digits without the sign.
+    const auto fieldValue = [](const std::string& field) -> std::int32_t {
+        std::int32_t v = 0;
+        if (ParseInt32(field, v)) return v;
+        std::size_t i = 0;
+        if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
+        std::uint32_t acc = 0;
+        for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
+            acc = acc * 10u + static_cast<std::uint32_t>(field[i] - '0');
+        return static_cast<std::int32_t>(acc);
+    };
+    std::int32_t values[3] = {0, 0, 0};
+    std::string field;
+    for (int n = 1; n <= 3; ++n) {
+        if (!ExtractField(PeriodSeparators(), t, n, field)) break;
+        values[n - 1] = fieldValue(field);
+    }
+    return YmdPeriod{values[0], values[1], values[2]};
+}
+
+std::int32_t DayCountValue(std::string_view text) {
+    std::int32_t v = 0;
+    return ParseInt32(TrimmedCopy(text), v) ? v : 0;
+}
+
+}  // namespace kv
