@@ -1,0 +1,49 @@
+#include "app/ui/dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace kv::ui {
+
+namespace {
+
+class QtDialogs final : public UserDialogs {
+public:
+    void ShowError(QWidget* parent, const QString& text) override {
+        QMessageBox::critical(parent, QApplication::applicationName(), text, QMessageBox::Ok);
+    }
+    void ShowInformation(QWidget* parent, const QString& text) override {
+        QMessageBox::information(parent, QApplication::applicationName(), text, QMessageBox::Ok);
+    }
+    bool Confirm(QWidget* parent, const QString& title, const QString& text) override {
+        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
+    }
+    QString OpenFile(QWidget* parent, const QString& title, const QString& proposedPath,
+                     const QStringList& filters, const QString& selectedFilter) override {
+        QString selected = selectedFilter;
+        return QFileDialog::getOpenFileName(parent, title, proposedPath, filters.join(";;"),
+                                            &selected);
+    }
+    QString SaveFile(QWidget* parent, const QString& title, const QString& proposedPath,
+                     const QStringList& filters) override {
+        // The overwrite question is asked by the dialog itself.
+        return QFileDialog::getSaveFileName(parent, title, proposedPath, filters.join(";;"));
+    }
+};
+
+QtDialogs& RealDialogs() {
+    static QtDialogs dialogs;
+    return dialogs;
+}
+
+UserDialogs* g_dialogs = nullptr;
+
+}  // namespace
+
+UserDialogs& Dialogs() { return g_dialogs ? *g_dialogs : RealDialogs(); }
+void SetDialogs(UserDialogs* dialogs) { g_dialogs = dialogs; }
+
+}  // namespace kv::ui

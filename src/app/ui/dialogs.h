@@ -1,0 +1,35 @@
+#pragma once
+// The one seam through which the windows ask the user something: message boxes and file
+// dialogs. The program uses the real Qt dialogs; a window test installs its own answers.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace kv::ui {
+
+class UserDialogs {
+public:
+    virtual ~UserDialogs() = default;
+    // Modal boxes with one OK button.
+    virtual void ShowError(QWidget* parent, const QString& text) = 0;
+    virtual void ShowInformation(QWidget* parent, const QString& text) = 0;
+    // A question with Yes/No; true for Yes.
+    virtual bool Confirm(QWidget* parent, const QString& title, const QString& text) = 0;
+    // File dialogs: the chosen path, or an empty text when cancelled.
+    virtual QString OpenFile(QWidget* parent, const QString& title, const QString& proposedPath,
+                             const QStringList& filters, const QString& selectedFilter) = 0;
+    virtual QString SaveFile(QWidget* parent, const QString& title, const QString& proposedPath,
+                             const QStringList& filters) = 0;
+};
+
+// The dialogs in use; the real ones unless a test has installed others.
+UserDialogs& Dialogs();
+// Installs other dialogs (nullptr restores the real ones). The caller keeps ownership.
+void SetDialogs(UserDialogs* dialogs);
+
+// Shorthand for the error box used all over the program.
+inline void ShowError(QWidget* parent, const QString& text) { Dialogs().ShowError(parent, text); }
+
+}  // namespace kv::ui

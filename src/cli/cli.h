@@ -1,0 +1,55 @@
+#pragma once
+// Shared pieces of kronvel-cli: option parsing, output in UTF-8, the data folder, and the
+// entry points of the subcommands (one file each).
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv::cli {
+
+// Exit statuses.
+inline constexpr int kDone = 0;
+inline constexpr int kReported = 1;  // the calculation reported one of its messages
+inline constexpr int kBadUsage = 2;  // bad usage, or a file that cannot be read or written
+
+// Thrown by the helpers below for bad usage; main() prints "kronvel-cli: <message>" and exits 2.
+struct UsageError {
+    std::string Message;
+};
+
+struct ParsedArgs {
+    std::vector<std::string> Positional;
+    std::map<std::string, std::string> Values;  // options that take a value
+    std::vector<std::string> Flags;             // options without a value, in order
+    bool Has(std::string_view flag) const;
+    // The last of the given flags that was set, e.g. Last({"--holidays","--no-holidays"}).
+    std::optional<std::string> Last(std::initializer_list<std::string_view> flags) const;
+};
+
+// Options may stand anywhere; "--" ends them; an argument that starts with "-" and is not a
+// known option is positional ("-5", "-1/2/3"). valueOptions take the next argument
+// ("--dir DIR" or "--dir=DIR").
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<std::string>& flagOptions,
+                     const std::vector<std::string>& valueOptions);
+
+// A whole number option within [lo, hi]; throws UsageError otherwise.
+int IntOption(const ParsedArgs& parsed, const std::string& name, int fallback, int lo, int hi);
+
+// The folder of the settings file and the year files, with a trailing "/": --dir, or the folder
+// of the program's own file. Throws UsageError when it is not a readable folder.
+std::string DataDir(const ParsedArgs& parsed);
+
+// Code page 1251 text to UTF-8 lines on a stream.
+void PrintLine(std::ostream& out, std::string_view text1251);
+
+int RunCalc(const std::vector<std::string>& args);
+int RunMonth(const std::vector<std::string>& args);
+int RunBatch(const std::vector<std::string>& args);
+int RunProtocol(const std::vector<std::string>& args);
+int RunSheet(const std::vector<std::string>& args);
+
+}  // namespace kv::cli

@@ -1,0 +1,84 @@
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+
+#include "cli/cli.h"
+#include "text/cp1251.h"
+#include "text/strings.h"
+
+namespace kv::cli {
+
+bool ParsedArgs::Has(std::string_view flag) const {
+    return std::find(Flags.begin(), Flags.end(), flag) != Flags.end();
+}
+
+std::optional<std::string> ParsedArgs::Last(std::initializer_list<std::string_view> flags) const {
+    for (auto it = Flags.rbegin(); it != Flags.rend(); ++it)
+        for (auto f : flags)
+            if (*it == f) return *it;
+    return std::nullopt;
+}
+
+ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<std::string>& flagOptions,
+                     const std::vector<std::string>& valueOptions) {
+    const auto known = [](const std::vector<std::string>& list, const std::string& a) {
+        return std::find(list.begin(), list.end(), a) != list.end();
+    };
+    ParsedArgs parsed;
+    bool onlyPositional = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (onlyPositional) {
+            parsed.Positional.push_back(a);
+        } else if (a == "--") {
+            onlyPositional = true;
+        } else if (known(flagOptions, a)) {
+            parsed.Flags.push_back(a);
+        } else if (known(valueOptions, a)) {
+            if (i + 1 >= args.size()) throw UsageError{"option " + a + " needs a value"};
+            parsed.Values[a] = args[++i];
+        } else if (const auto eq = a.find('=');
+                   a.rfind("--", 0) == 0 && eq != std::string::npos && known(valueOptions, a.substr(0, eq))) {
+            parsed.Values[a.substr(0, eq)] = a.substr(eq + 1);
+        } else if (a.rfind("--", 0) == 0 && a.size() > 2 && !std::isdigit(static_cast<unsigned char>(a[2]))) {
+            throw UsageError{"unknown option " + a};
+        } else {
+            parsed.Positional.push_back(a);
+        }
+    }
+    return parsed;
+}
+
+int IntOption(const ParsedArgs& parsed, const std::string& name, int fallback, int lo, int hi) {
+    const auto it = parsed.Values.find(name);
+    if (it == parsed.Values.end()) return fallback;
+    std::int32_t v = 0;
+    if (!ParseInt32(it->second, v) || v < lo || v > hi)
+        throw UsageError{"bad value \"" + it->second + "\" for " + name + " (a whole number from " +
+                         std::to_string(lo) + " to " + std::to_string(hi) + ")"};
+    return v;
+}
+
+std::string DataDir(const ParsedArgs& parsed) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path dir;
+    if (const auto it = parsed.Values.find("--dir"); it != parsed.Values.end()) {
+        dir = it->second;
+        if (dir.empty()) throw UsageError{"--dir needs a folder"};
+    } else {
+        dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
+        if (ec || dir.empty()) throw UsageError{"cannot find the program's own folder; use --dir"};
+    }
+    if (!fs::is_directory(dir, ec))
+        throw UsageError{"not a readable folder: " + dir.string()};
+    std::string text = dir.string();
+    if (text.back() != '/') text.push_back('/');
+    return text;
+}
+
+void PrintLine(std::ostream& out, std::string_view text1251) {
+    out << Cp1251ToUtf8(text1251) << '\n';
+}
+
+}  // namespace kv::cli
