@@ -44,15 +44,22 @@ function(kv_logic_library target folder)
     set(KV_LOGIC_LIBS ${KV_LOGIC_LIBS} ${target} PARENT_SCOPE)
 endfunction()
 
-# kv_test(<name> <folder under tests> <libs...>): one GoogleTest program per folder.
+# kv_test(<name> <folder under tests> <libs...>): one GoogleTest program per folder. Window test
+# folders (ending in /ui) get a main() that creates the QApplication (tests/ui_main.cpp): test
+# files there must not define main() or create a QApplication of their own.
 function(kv_test name folder)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
     if(NOT sources)
         return()
     endif()
-    add_executable(${name} ${sources})
+    if(folder MATCHES "/ui$")
+        add_executable(${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/ui_main.cpp)
+        target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest)
+    else()
+        add_executable(${name} ${sources})
+        target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
+    endif()
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-    target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE KV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
