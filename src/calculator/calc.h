@@ -36,12 +36,16 @@ struct CalcMessage {
 
 // The choices of the page that a calculation depends on.
 struct CalcChoices {
-    int Mode = cmDate2;            // -1..2
-    int Rule = rrNoSundays;        // -1..3
-    bool WithoutHolidays = true;   // "Без праздников"
-    bool Periods = false;          // data type "Периоды"
+    int Mode = cmDate2;           // -1..2
+    int Rule = rrNoSundays;       // -1..3
+    bool WithoutHolidays = true;  // "Без праздников"
+    bool Periods = false;         // data type "Периоды"
 };
 
+// The text of a message exactly as the user sees it; M1 and M2 quote the field's text.
+std::string CalcMessageText(CalcMessageId id, std::string_view fieldText = {});
+
+// The days a rest-day rule and the holiday switch leave out (DaySkipFlags).
 unsigned SkipFlagsFor(int rule, bool withoutHolidays);
 
 // Cleaning the day count before it is used (modes cmDate2 and cmDate1).

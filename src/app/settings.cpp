@@ -1,0 +1,336 @@
+#include "app/settings.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "text/cp1251.h"
+#include "text/strings.h"
+#include "text/textfile.h"
+
+namespace kv {
+
+namespace {
+
+constexpr std::string_view kNewLine = "\r\n";
+
+// The format's own white space around names and values: blanks and tabs.
+bool IsIniSpace(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view TrimIni(std::string_view s) {
+    while (!s.empty() && IsIniSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsIniSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (UpCaseChar1251(a[i]) != UpCaseChar1251(b[i])) return false;
+    return true;
+}
+
+// What a line of the file is. A line that is neither a section header nor a key (a comment,
+// a "[" without "]", "=" without a key, anything else) is kept as it is and never matched.
+struct LineKind {
+    enum Kind { Other, Section, Key } Kind = Other;
+    std::string_view Name;   // section or key name, trimmed
+    std::string_view Value;  // keys only, trimmed
+};
+
+LineKind Classify(std::string_view line) {
+    const std::string_view t = TrimIni(line);
+    if (t.empty() || t.front() == ';') return {};
+    if (t.front() == '[') {
+        const std::size_t close = t.find(']');
+        if (close == std::string_view::npos) return {};
+        return {LineKind::Section, TrimIni(t.substr(1, close - 1)), {}};
+    }
+    const std::size_t eq = t.find('=');
+    if (eq == std::string_view::npos) return {};
+    const std::string_view key = TrimIni(t.substr(0, eq));
+    if (key.empty()) return {};
+    return {LineKind::Key, key, TrimIni(t.substr(eq + 1))};
+}
+
+bool HasLineBreak(std::string_view s) {
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// Names and values that would not come back from the file as written are refused: a line break
+// would start new lines (another key or section), and the other characters would be read as
+// part of the syntax.
+bool CheckWritable(std::string_view section, std::string_view key, std::string_view value,
+                   std::string& error) {
+    const std::string_view s = TrimIni(section), k = TrimIni(key);
+    if (s.empty() || HasLineBreak(section) || s.find(']') != std::string_view::npos) {
+        error = "bad section name \"" + std::string(section) + "\"";
+        return false;
+    }
+    if (k.empty() || HasLineBreak(key) || k.find('=') != std::string_view::npos ||
+        k.front() == '[' || k.front() == ';') {
+        error = "bad key name \"" + std::string(key) + "\"";
+        return false;
+    }
+    if (HasLineBreak(value)) {
+        error = "a value of \"" + std::string(key) + "\" cannot hold a line break";
+        return false;
+    }
+    return true;
+}
+
+std::string BuildValue(const char* utf8) {
+    return Utf8ToCp1251(utf8);
+}
+
+}  // namespace
+
+std::string SettingsFilePath(std::string_view dir) {
+    std::string path(dir);
+    if (!path.empty() && path.back() != '/') path.push_back('/');
+    return path + std::string(kSettingsFileName);
+}
+
+SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {
+    std::error_code ec;
+    if (!std::filesystem::exists(path_, ec) && !ec) return;  // a missing file reads as empty
+    std::string bytes;
+    if (!ReadFileBytes(path_, bytes, readError_)) {
+        if (readError_.empty()) readError_ = path_ + ": cannot be read";
+        return;
+    }
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r' && bytes[i] != '\n') continue;
+        const std::size_t endLen =
+            (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
+        lines_.push_back({bytes.substr(start, i - start), bytes.substr(i, endLen)});
+        i += endLen - 1;
+        start = i + 1;
+    }
+    if (start < bytes.size()) lines_.push_back({bytes.substr(start), {}});
+}
+
+std::optional<std::size_t> SettingsFile::FindKeyLine(std::string_view section,
+                                                     std::string_view key) const {
+    section = TrimIni(section);
+    key = TrimIni(key);
+    bool inSection = false;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const LineKind kind = Classify(lines_[i].Text);
+        if (kind.Kind == LineKind::Section) {
+            inSection = SameName(kind.Name, section);
+        } else if (kind.Kind == LineKind::Key && inSection && SameName(kind.Name, key)) {
+            return i;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> SettingsFile::Find(std::string_view section,
+                                              std::string_view key) const {
+    const auto line = FindKeyLine(section, key);
+    if (!line) return std::nullopt;
+    const std::string_view value = Classify(lines_[*line].Text).Value;
+    return std::string(value.substr(0, kIniValueLimit));
+}
+
+std::string SettingsFile::ReadString(std::string_view section, std::string_view key,
+                                     std::string_view fallback) const {
+    if (auto value = Find(section, key)) return *value;
+    return std::string(fallback);
+}
+
+bool ParseIniInteger(std::string_view text, std::int32_t& value) {
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        const std::string_view digits = text.substr(2);
+        if (digits.size() > 8) return false;
+        std::uint32_t acc = 0;
+        for (char c : digits) {
+            int d;
+            if (c >= '0' && c <= '9')
+                d = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                d = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                d = c - 'A' + 10;
+            else
+                return false;
+            acc = acc * 16 + static_cast<std::uint32_t>(d);
+        }
+        // Eight hex digits fill all 32 bits, so 0xFFFFFFFF is -1.
+        value = static_cast<std::int32_t>(acc);
+        return true;
+    }
+    return ParseInt32(text, value);
+}
+
+std::int32_t SettingsFile::ReadInteger(std::string_view section, std::string_view key,
+                                       std::int32_t fallback) const {
+    const auto text = Find(section, key);
+    std::int32_t value = 0;
+    return text && ParseIniInteger(*text, value) ? value : fallback;
+}
+
+bool SettingsFile::ReadBool(std::string_view section, std::string_view key, bool fallback) const {
+    return ReadInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+std::string SettingsFile::Bytes() const {
+    std::string out;
+    for (const Line& l : lines_) out += l.Text + l.End;
+    return out;
+}
+
+bool SettingsFile::WriteString(std::string_view section, std::string_view key,
+                               std::string_view value, std::string& error) {
+    error.clear();
+    if (!readError_.empty()) {
+        error = readError_;
+        return false;
+    }
+    if (!CheckWritable(section, key, value, error)) return false;
+    section = TrimIni(section);
+    key = TrimIni(key);
+    const std::vector<Line> before = lines_;
+
+    if (const auto at = FindKeyLine(section, key)) {
+        // The key keeps its spelling in the file; only the value changes.
+        const std::string name(Classify(lines_[*at].Text).Name);
+        lines_[*at].Text = name + "=" + std::string(value);
+    } else {
+        const std::string keyLine = std::string(key) + "=" + std::string(value);
+        // The end of the first section of that name: after its last line that is not empty,
+        // so blank lines that separate it from the next section stay where they are.
+        std::optional<std::size_t> insertAfter;
+        bool inSection = false;
+        for (std::size_t i = 0; i < lines_.size(); ++i) {
+            const LineKind kind = Classify(lines_[i].Text);
+            if (kind.Kind == LineKind::Section) {
+                if (inSection) break;
+                inSection = SameName(kind.Name, section);
+                if (inSection) insertAfter = i;
+            } else if (inSection && !TrimIni(lines_[i].Text).empty()) {
+                insertAfter = i;
+            }
+        }
+        if (insertAfter) {
+            if (lines_[*insertAfter].End.empty()) lines_[*insertAfter].End = kNewLine;
+            lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(*insertAfter) + 1,
+                          Line{keyLine, std::string(kNewLine)});
+        } else {
+            if (!lines_.empty()) {
+                if (lines_.back().End.empty()) lines_.back().End = kNewLine;
+                if (!TrimIni(lines_.back().Text).empty())
+                    lines_.push_back({{}, std::string(kNewLine)});
+            }
+            lines_.push_back({"[" + std::string(section) + "]", std::string(kNewLine)});
+            lines_.push_back({keyLine, std::string(kNewLine)});
+        }
+    }
+
+    if (!WriteFileAtomic(path_, Bytes(), error)) {
+        lines_ = before;
+        return false;
+    }
+    return true;
+}
+
+bool SettingsFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value,
+                                std::string& error) {
+    return WriteString(section, key, std::to_string(value), error);
+}
+
+bool SettingsFile::WriteBool(std::string_view section, std::string_view key, bool value,
+                             std::string& error) {
+    return WriteString(section, key, value ? "1" : "0", error);
+}
+
+std::string IniReadString(const std::string& path, std::string_view section, std::string_view key,
+                          std::string_view fallback) {
+    return TrimmedCopy(SettingsFile(path).ReadString(section, key, fallback));
+}
+
+bool IniWriteString(const std::string& path, std::string_view section, std::string_view key,
+                    std::string_view value, std::string& error) {
+    SettingsFile file(path);
+    return file.WriteString(section, key, TrimmedCopy(value), error);
+}
+
+std::int32_t IniReadInteger(const std::string& path, std::string_view section, std::string_view key,
+                            std::int32_t fallback) {
+    return SettingsFile(path).ReadInteger(section, key, fallback);
+}
+
+bool IniWriteInteger(const std::string& path, std::string_view section, std::string_view key,
+                     std::int32_t value, std::string& error) {
+    SettingsFile file(path);
+    return file.WriteInteger(section, key, value, error);
+}
+
+int ClampChoiceIndex(std::int32_t stored, int itemCount) {
+    if (stored < -1) return -1;
+    if (stored > itemCount - 1) return itemCount - 1;
+    return stored;
+}
+
+CalcSettings LoadCalcSettings(const std::string& path) {
+    const SettingsFile file(path);
+    const CalcSettings defaults;
+    CalcSettings s;
+    s.Mode = ClampChoiceIndex(file.ReadInteger(kSectionAny, "Mode", defaults.Mode), 3);
+    s.Condition =
+        ClampChoiceIndex(file.ReadInteger(kSectionAny, "Condition", defaults.Condition), 4);
+    s.WithoutHoliday = file.ReadBool(kSectionAny, "WithoutHoliday", defaults.WithoutHoliday);
+    return s;
+}
+
+bool SaveCalcSettings(const std::string& path, const CalcSettings& settings, std::string& error) {
+    SettingsFile file(path);
+    return file.WriteInteger(kSectionAny, "Mode", settings.Mode, error) &&
+           file.WriteInteger(kSectionAny, "Condition", settings.Condition, error) &&
+           file.WriteBool(kSectionAny, "WithoutHoliday", settings.WithoutHoliday, error);
+}
+
+std::vector<std::pair<std::string, std::string>> VersionSectionValues(std::string_view lastQuit) {
+    return {
+        {"Program", std::string(kProgramName)},
+        {"Version", std::string(kProgramVersion)},
+        {"(c)",
+         BuildValue(KV_MAKER_NAME ", " KV_MAKER_TOWN ", " KV_MAKER_REGION ", " KV_MAKER_YEARS)},
+        {"http://", BuildValue(KV_MAKER_WEB)},
+        {"e-mail", BuildValue(KV_MAKER_EMAIL)},
+        {"LastQuitFromProgram", std::string(lastQuit)},
+    };
+}
+
+bool WriteVersionSection(const std::string& path, std::string_view lastQuit, std::string& error) {
+    for (const auto& [key, value] : VersionSectionValues(lastQuit))
+        if (!IniWriteString(path, kSectionVersion, key, value, error)) return false;
+    return true;
+}
+
+SheetScanSettings ReadAndStoreSheetScanSettings(const std::string& path, std::string_view section,
+                                                std::string& error) {
+    const SheetScanSettings d;
+    SheetScanSettings s;
+    s.MaxLinesForCalc = IniReadInteger(path, section, "MaxLinesForCalc", d.MaxLinesForCalc);
+    s.LineStart = IniReadInteger(path, section, "LineStart", d.LineStart);
+    s.LineEnd = IniReadInteger(path, section, "LineEnd", d.LineEnd);
+    s.NumColStart = IniReadInteger(path, section, "NumColStart", d.NumColStart);
+    s.StringStart = IniReadString(path, section, "StringStart", d.StringStart);
+    s.StringEnd = IniReadString(path, section, "StringEnd", d.StringEnd);
+    error.clear();
+    const bool stored =
+        IniWriteInteger(path, section, "MaxLinesForCalc", s.MaxLinesForCalc, error) &&
+        IniWriteInteger(path, section, "NumColStart", s.NumColStart, error) &&
+        IniWriteInteger(path, section, "LineStart", s.LineStart, error) &&
+        IniWriteInteger(path, section, "LineEnd", s.LineEnd, error) &&
+        IniWriteString(path, section, "StringStart", s.StringStart, error) &&
+        IniWriteString(path, section, "StringEnd", s.StringEnd, error);
+    if (!stored && error.empty()) error = path + ": cannot be written";
+    return s;
+}
+
+}  // namespace kv

@@ -1,0 +1,232 @@
+#include "calculator/calc.h"
+
+#include <cstdint>
+
+#include "calendar/date.h"
+#include "calendar/datetext.h"
+#include "text/cp1251.h"
+#include "text/strings.h"
+
+namespace kv {
+
+namespace {
+
+// Orders two parsed dates without needing a weekday, so it works for any year.
+std::int64_t DateKey(const Date& d) {
+    return static_cast<std::int64_t>(d.Year) * 10000 + d.Month * 100 + d.Day;
+}
+
+CalcMessage Report(CalcMessageId id, std::string_view fieldText = {}) {
+    return CalcMessage{id, CalcMessageText(id, fieldText)};
+}
+
+// Period arithmetic wraps in 32 bits like the rest of the period code: stored periods may hold
+// anything, and a wrapped figure is still better than undefined behaviour.
+std::int32_t WrapAdd(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+std::int32_t WrapSub(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+// The number of days before the first one: the count includes both ends, so 0 and 1 both mean
+// "the start date itself".
+std::int64_t StepsFor(const CalcFields& fields) {
+    const std::int64_t k = static_cast<std::int64_t>(DayCountValue(fields.DayCount)) - 1;
+    return k < 0 ? 0 : k;
+}
+
+}  // namespace
+
+std::string CalcMessageText(CalcMessageId id, std::string_view fieldText) {
+    switch (id) {
+        case CalcMessageId::None:
+            return {};
+        case CalcMessageId::M1:
+            return KV_TEXT("Бестолочь. \"Дата1\"=") + std::string(fieldText) +
+                   KV_TEXT(" НЕ корректна !");
+        case CalcMessageId::M2:
+            return KV_TEXT("Бестолочь. \"Дата2\"=") + std::string(fieldText) +
+                   KV_TEXT(" НЕ корректна !");
+        case CalcMessageId::M3:
+            return KV_TEXT("Бестолочь. \"Дата2\" меньше, чем \"Дата1\"  !!!");
+        case CalcMessageId::S1:
+            return KV_TEXT("Странная ошибка-1 (видимо программист попался бестолковый)");
+        case CalcMessageId::S2:
+            return KV_TEXT("Странная ошибка-2 (видимо программист попался бестолковый)");
+        case CalcMessageId::S3:
+            return KV_TEXT("Странная ошибка-3 (видимо программист попался бестолковый)");
+        case CalcMessageId::S4:
+            return KV_TEXT("Странная ошибка-4 (видимо программист попался бестолковый)");
+        case CalcMessageId::S5:
+            return KV_TEXT("Странная ошибка-5 (видимо программист попался бестолковый)");
+    }
+    return {};
+}
+
+unsigned SkipFlagsFor(int rule, bool withoutHolidays) {
+    unsigned flags = SkipNone;
+    if (rule == rrNoSundays || rule == rrNoWeekends) flags |= SkipSundays;
+    if (rule == rrNoSaturdays || rule == rrNoWeekends) flags |= SkipSaturdays;
+    if (withoutHolidays) flags |= SkipHolidays;
+    return flags;
+}
+
+void CleanDayCount(CalcFields& fields) {
+    if (!IsNumberText(fields.DayCount)) fields.DayCount = "0";
+    // "12.5" is a number but no whole one: it keeps its text and counts as 0.
+    if (DayCountValue(fields.DayCount) < 0) fields.DayCount = "0";
+}
+
+CalcMessage CalcAllDays(CalcFields& fields, int mode) {
+    fields.Result = "?";
+    switch (mode) {
+        case cmDate2: {
+            fields.Date2 = "?";
+            CleanDayCount(fields);
+            Date first;
+            if (!TextToDate(fields.Date1, first)) return Report(CalcMessageId::M1, fields.Date1);
+            Date last;
+            if (!AddDays(first, StepsFor(fields), last)) return Report(CalcMessageId::S1);
+            std::string text;
+            if (!DateToText(last, text)) return Report(CalcMessageId::S2);
+            fields.Date2 = text;
+            fields.Result = text;
+            return {};
+        }
+        case cmDays: {
+            fields.DayCount = "0";
+            Date first, last;
+            if (!TextToDate(fields.Date1, first)) return Report(CalcMessageId::M1, fields.Date1);
+            if (!TextToDate(fields.Date2, last)) return Report(CalcMessageId::M2, fields.Date2);
+            if (DateKey(last) < DateKey(first)) return Report(CalcMessageId::M3);
+            std::int32_t days = 0;
+            if (!DaysBetween(first, last, days)) return Report(CalcMessageId::S3);
+            const std::string count = std::to_string(static_cast<std::int64_t>(days) + 1);
+            fields.Result = count;
+            fields.DayCount = count;
+            return {};
+        }
+        case cmDate1: {
+            fields.Date1 = "?";
+            CleanDayCount(fields);
+            Date last;
+            if (!TextToDate(fields.Date2, last)) return Report(CalcMessageId::M2, fields.Date2);
+            Date first;
+            if (!SubtractDays(last, StepsFor(fields), first)) return Report(CalcMessageId::S4);
+            std::string text;
+            if (!DateToText(first, text)) return Report(CalcMessageId::S5);
+            fields.Date1 = text;
+            fields.Result = text;
+            return {};
+        }
+        default:
+            return {};
+    }
+}
+
+void CalcPeriods(CalcFields& fields, int mode) {
+    std::int32_t n = IsNumberText(fields.DayCount) ? DayCountValue(fields.DayCount) : 0;
+    std::int32_t p1 = YmdToDays(TextToYmd(fields.Date1));
+    std::int32_t p2 = YmdToDays(TextToYmd(fields.Date2));
+    // No mode selected computes like the first one.
+    if (mode <= cmDate2) {
+        p2 = WrapAdd(p1, n);
+    } else if (mode == cmDays) {
+        n = WrapSub(p2, p1);
+    } else {
+        p1 = WrapSub(p2, n);
+    }
+    fields.DayCount = std::to_string(n);
+    fields.Date1 = YmdToText(DaysToYmd(p1));
+    fields.Date2 = YmdToText(DaysToYmd(p2));
+    fields.Result.clear();
+    if (mode <= cmDate2) {
+        fields.Result = fields.Date2;
+    } else if (mode == cmDays) {
+        fields.Result = fields.DayCount;
+    } else {
+        fields.Result = fields.Date1;
+    }
+}
+
+CalcMessage CalcCountedDays(CalcFields& fields, int mode, unsigned flags, kvCalendar& calendar) {
+    fields.Result = "?";
+    switch (mode) {
+        case cmDate2: {
+            fields.Date2 = "?";
+            CleanDayCount(fields);
+            Date first;
+            if (!TextToDate(fields.Date1, first)) return Report(CalcMessageId::M1, fields.Date1);
+            Date last;
+            if (!calendar.AddDaysSkipping(flags, first.Year, first.Month, first.Day,
+                                          DayCountValue(fields.DayCount), last))
+                return Report(CalcMessageId::S1);
+            std::string text;
+            if (!DateToText(last, text)) return Report(CalcMessageId::S2);
+            fields.Date2 = text;
+            fields.Result = text;
+            return {};
+        }
+        case cmDays: {
+            fields.DayCount = "0";
+            Date first, last;
+            if (!TextToDate(fields.Date1, first)) return Report(CalcMessageId::M1, fields.Date1);
+            if (!TextToDate(fields.Date2, last)) return Report(CalcMessageId::M2, fields.Date2);
+            if (DateKey(last) < DateKey(first)) return Report(CalcMessageId::M3);
+            const DayCounts c = calendar.CountDaysInRange(first.Year, first.Month, first.Day,
+                                                          last.Year, last.Month, last.Day);
+            std::int64_t count = c.WorkDays;
+            if (!(flags & SkipSaturdays)) count += c.Saturdays;
+            if (!(flags & SkipSundays)) count += c.Sundays;
+            // Every holiday of the range goes, even one on a weekend day already left out.
+            if (flags & SkipHolidays) count -= c.Holidays;
+            const std::string text = std::to_string(count);
+            fields.Result = text;
+            fields.DayCount = text;
+            return {};
+        }
+        case cmDate1: {
+            fields.Date1 = "?";
+            CleanDayCount(fields);
+            Date last;
+            if (!TextToDate(fields.Date2, last)) return Report(CalcMessageId::M2, fields.Date2);
+            Date first;
+            if (!calendar.SubtractDaysSkipping(flags, last.Year, last.Month, last.Day,
+                                               DayCountValue(fields.DayCount), first))
+                return Report(CalcMessageId::S1);
+            std::string text;
+            if (!DateToText(first, text)) return Report(CalcMessageId::S2);
+            fields.Date1 = text;
+            fields.Result = text;
+            return {};
+        }
+        default:
+            return {};
+    }
+}
+
+CalcMessage CalculateDates(CalcFields& fields, const CalcChoices& choices, kvCalendar& calendar) {
+    if (choices.Rule < rrAllDays || choices.Rule > rrNoWeekends) return {};
+    if (choices.Rule == rrAllDays && !choices.WithoutHolidays)
+        return CalcAllDays(fields, choices.Mode);
+    return CalcCountedDays(fields, choices.Mode,
+                           SkipFlagsFor(choices.Rule, choices.WithoutHolidays), calendar);
+}
+
+CalcMessage Calculate(CalcFields& fields, const CalcChoices& choices, kvCalendar& calendar) {
+    if (choices.Periods) {
+        CalcPeriods(fields, choices.Mode);
+        return {};
+    }
+    return CalculateDates(fields, choices, calendar);
+}
+
+std::string YmdDisplay(std::string_view dayCount) {
+    YmdPeriod p;
+    if (IsNumberText(dayCount)) p = DaysToYmd(DayCountValue(dayCount));
+    return IntToPadText(p.Years, 4, ' ') + "/" + IntToZeroText(p.Months, 2) + "/" +
+           IntToZeroText(p.Days, 2);
+}
+
+}  // namespace kv
