@@ -1,0 +1,88 @@
+#pragma once
+// The calculator's batch over a text file. Every data line of the file (a line whose first
+// non-blank character is a digit: number, Date1, day count, Date2) is calculated with the
+// calculator's own operations and replaced by its result line; the other lines pass through.
+// A heading and a closing line frame the table, unless the file already has them (a result
+// saved earlier), so a saved result can be calculated again as it stands.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calculator/calc.h"
+
+namespace kv {
+
+// The calculator that the batch fills line by line. The calculator page implements it with its
+// own controls, so that their change handlers run as for typed input; kronvel-cli and the tests
+// use FieldsBatchCalculator below.
+class BatchCalculator {
+  public:
+    virtual ~BatchCalculator() = default;
+    virtual void SetMode(int mode) = 0;
+    virtual void SetDate1(const std::string& text) = 0;
+    virtual void SetDayCount(const std::string& text) = 0;
+    virtual void SetDate2(const std::string& text) = 0;
+    virtual CalcFields Fields() const = 0;
+    // CalculateDates in the selected mode with the rest-day rule and holiday switch in force.
+    virtual CalcMessage Calculate() = 0;
+    // A message that the calculation of one line reported; sourceLine counts the lines of the
+    // input from 1. The batch goes on with the next line afterwards.
+    virtual void ReportMessage(std::size_t sourceLine, const CalcMessage& message) = 0;
+    // Runs after every line and once at the end (the window lets pending events run here).
+    virtual void LineDone() {}
+};
+
+// The calculator without a window: a CalcFields record, the page's choices and a holiday
+// calendar. Messages go to the given callback (none: they are dropped).
+class FieldsBatchCalculator final : public BatchCalculator {
+  public:
+    using MessageSink = std::function<void(std::size_t sourceLine, const CalcMessage& message)>;
+    FieldsBatchCalculator(const CalcChoices& choices, kvCalendar& calendar,
+                          MessageSink onMessage = {});
+
+    void SetMode(int mode) override { choices_.Mode = mode; }
+    void SetDate1(const std::string& text) override { fields_.Date1 = text; }
+    void SetDayCount(const std::string& text) override { fields_.DayCount = text; }
+    void SetDate2(const std::string& text) override { fields_.Date2 = text; }
+    CalcFields Fields() const override { return fields_; }
+    CalcMessage Calculate() override;
+    void ReportMessage(std::size_t sourceLine, const CalcMessage& message) override;
+
+    const CalcChoices& Choices() const { return choices_; }
+    const CalcFields& CurrentFields() const { return fields_; }
+
+  private:
+    CalcChoices choices_;
+    kvCalendar& calendar_;
+    MessageSink onMessage_;
+    CalcFields fields_;
+};
+
+// The three heading lines and the closing line of a result table.
+const std::vector<std::string>& BatchHeadingLines();
+const std::string& BatchClosingLine();
+
+// A line that the batch calculates: after trimming its blanks, it starts with a digit.
+bool IsBatchDataLine(std::string_view line);
+
+// The four fields of a data line, split at runs of blanks; a missing field is empty.
+struct BatchLineFields {
+    std::int32_t Number = 0;  // value of the leading digits of field 1 (at most 2147483647)
+    std::string Date1;
+    std::string DayCount;  // absolute value of field 3 when it is a clean whole number, else "0"
+    std::string Date2;
+};
+BatchLineFields ReadBatchLine(std::string_view line);
+
+// The result line: number in 4, Date1, value of DayCount in 4, Date2, and " -> Error" when asked.
+std::string BatchResultLine(std::int32_t number, const CalcFields& fields, bool error);
+
+// Calculates every data line of the list in place, adds the heading and the closing line where
+// they are missing, and returns the number of lines calculated. An empty list stays empty.
+std::size_t CalcTextBatch(std::vector<std::string>& lines, BatchCalculator& calculator);
+
+}  // namespace kv
