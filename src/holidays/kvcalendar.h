@@ -51,8 +51,11 @@ struct CellLook {
 };
 
 class kvCalendar : public MonthGrid {
-public:
-    explicit kvCalendar(Date start = Today());
+  public:
+    // Shows the month of start (today when start is not a valid date) with its holidays read
+    // from the year file in folder.
+    explicit kvCalendar(Date start = Today(), std::string folder = {});
+    // Saves the month it holds when HolidayYesAutoSaveToFile is set.
     ~kvCalendar() override;
 
     // ---- published properties
@@ -65,7 +68,9 @@ public:
     RgbColor SaturdayBkColor{255, 255, 255};
     RgbColor SundayColor{255, 0, 0};
     RgbColor SundayBkColor{255, 255, 255};
-    std::function<void()> BeforeUpDate;
+    std::function<void()> BeforeUpDate;  // called at the start of every view update
+    // When set, SaveHolidayFile never writes (it returns false): for owners that only read.
+    bool ReadOnly = false;
 
     // Colour setters that repaint only on a real change.
     void SetHolidayColor(RgbColor c);
@@ -76,13 +81,23 @@ public:
     void SetSundayBkColor(RgbColor c);
 
     // ---- year files
+    // "YE2024.ckv"; trims HolidayFileExtDays and cuts it to three characters (empty: "ckv").
     std::string HolidayFileName(u16 year);
+    // The normalised folder (HolidayNameDirDays is normalised in place) and the file name.
     std::string HolidayFilePath(u16 year);
+    // Reads the displayed year's file into Lines() and the displayed month's holidays. A file
+    // that exists but cannot be read leaves both empty, sets LastError() and keeps that year
+    // from being saved until a later load succeeds.
     void LoadHolidayFile();
+    // The holidays of month from Lines() (first recognised line only); true when there is one.
     bool ReadMonthHolidays(u16 month);
+    // Puts month's line, built from Holidays(), into Lines(): in place of the first line of
+    // that month, or appended.
     bool WriteMonthHolidays(u16 month);
-    // False while counting, or when the year file could not be read (it is then never
-    // overwritten), or when writing failed (LastError() says why).
+    // Writes the loaded month's line and then the whole loaded year's file (atomically).
+    // False while counting, when ReadOnly, when the year file could not be read (it is then
+    // never overwritten), or when writing failed (LastError() says why; the lines and the
+    // holidays in memory are kept).
     bool SaveHolidayFile();
     // The last file error in words (code page 1251), empty when the last file access went well.
     const std::string& LastError() const { return lastError_; }
@@ -106,21 +121,36 @@ public:
     CellLook DrawCell(int column, int row, const CellDrawState& state) const;
 
     // ---- counting
+    // The days fromDay..toDay of the loaded month (clamped to the month; nothing when fromDay
+    // is after toDay). Reads no file.
     DayCounts CountDays(int fromDay, int toDay) const;
     DayCounts CountMonthDays() const;
+
+    // The counts over other months see the holidays of the year files; the displayed month
+    // uses the holidays held in memory as long as the count has not left it. Each year file is
+    // read at most once per count, nothing is written, and the displayed date never moves;
+    // when a count leaves the displayed month, that month's holidays are reloaded from its
+    // year file afterwards (unsaved marks of it are then dropped) and a repaint is asked for.
+    // Days before 1583 never count. False (result 0.0.0) for a negative n, a start outside the
+    // years 1..9999 or with a bad month, a forward count past 31.12.9999, a backward count past
+    // 1.1.1583, or a year file that exists but cannot be read (LastError()). n = 0 gives the
+    // start date unchanged.
     bool AddDaysSkipping(unsigned flags, u16 year, u16 month, u16 day, std::int32_t n,
                          Date& result);
     bool SubtractDaysSkipping(unsigned flags, u16 year, u16 month, u16 day, std::int32_t n,
                               Date& result);
-    DayCounts CountDaysInRange(u16 year1, u16 month1, u16 day1, u16 year2, u16 month2,
-                               u16 day2);
+    // All days from the first date to the second, both included (months before 1583 count
+    // nothing, the range stops at 31.12.9999). All zero when the count fails; the overload
+    // below tells that apart from a range without days.
+    DayCounts CountDaysInRange(u16 year1, u16 month1, u16 day1, u16 year2, u16 month2, u16 day2);
+    bool CountDaysInRange(u16 year1, u16 month1, u16 day1, u16 year2, u16 month2, u16 day2,
+                          DayCounts& counts);
 
-protected:
+  protected:
     void UpdateCalendar() override;
 
-private:
-    // (implementation detail: declared by the implementer)
-    struct Impl;
+  private:
+    struct Impl;  // one count: the holidays it sees, the year files it has read
     HolidayList holidayList_;
     MonthHolidays monthHolidays_ = 0;
     u16 loadedYear_ = 0;

@@ -13,9 +13,14 @@ namespace kv {
 // Today on the machine's clock, in local time.
 Date Today();
 
+// 1 Monday .. 7 Sunday for any year of the grid, counted back over the Gregorian rules (the
+// grid lays out every month the same way; the calendar rules give no weekday before 1583).
+// 0 for a month outside 1..12.
+int GridWeekday(int year, int month, int day);
+
 class MonthGrid {
-public:
-    static constexpr int kFirstYear = 1;     // the range of years the grid can show
+  public:
+    static constexpr int kFirstYear = 1;  // the range of years the grid can show
     static constexpr int kLastYear = 9999;
 
     explicit MonthGrid(Date start = Today());
@@ -24,7 +29,8 @@ public:
     MonthGrid& operator=(const MonthGrid&) = delete;
 
     Date CalendarDate() const { return date_; }
-    // Sets the whole date; an invalid date or one outside the grid's years is ignored.
+    // Sets the whole date; an invalid date, one outside the grid's years or the current date is
+    // ignored. Like every change of the date it runs UpdateCalendar() and then OnChange.
     void SetCalendarDate(const Date& date);
 
     int Year() const { return date_.Year; }
@@ -59,15 +65,17 @@ public:
     // The painter's hook: the layout or the colours changed and the grid should be repainted.
     std::function<void()> OnRepaint;
 
-protected:
-    // Runs after every change of the date or of StartOfWeek; the base only asks for a repaint.
+  protected:
+    // Runs after every change of the date or of StartOfWeek (then OnChange follows a change of
+    // the date); the base only asks for a repaint.
     virtual void UpdateCalendar();
     void Repaint();
     // Changes the date without any notification (used by counts that move the display).
     void ChangeDate(const Date& date);
 
-private:
+  private:
     void DateChanged();
+    int FirstCellOffset() const;  // column of the 1st in the first week row
 
     Date date_;
     int startOfWeek_ = 1;
