@@ -8,6 +8,13 @@ namespace {
 // of era/year-of-era arithmetic). Used to step dates in constant time.
 constexpr std::int64_t kOrdinalOf1970 = 719163;  // 1 Jan 1970 as the ordinal with 1 Jan 1 = 1
 constexpr std::int64_t kDayNumberOffset = 365;   // DayNumber = ordinal + 365
+// The day numbers of 1 January of year 1 and 31 December 65535, the range a Date can hold.
+constexpr DayNumber kFirstDayNumber = DateToDayNumber(Date{1, 1, 1});
+constexpr DayNumber kLastDayNumber = DateToDayNumber(Date{65535, 12, 31});
+static_assert(kFirstDayNumber == 366);
+// No step between two representable dates is longer than this; longer ones fail at once, which
+// also keeps the day number arithmetic far from overflow for any count a caller passes.
+constexpr std::int64_t kLongestStep = kLastDayNumber - kFirstDayNumber;
 
 void CivilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
     z += 719468;
@@ -28,6 +35,7 @@ bool HasWeekdayAndIsValid(const Date& date) {
 }  // namespace
 
 bool DayNumberToDate(DayNumber number, Date& date) {
+    if (number < kFirstDayNumber || number > kLastDayNumber) return false;
     std::int64_t y = 0;
     unsigned m = 0, d = 0;
     CivilFromDays(number - kDayNumberOffset - kOrdinalOf1970, y, m, d);
@@ -72,12 +80,14 @@ bool DayOfYearToDate(int year, int ordinal, Date& date) {
     int month = 1;
     int before = 0;
     while (ordinal > before + MonthLength(year, month)) before += MonthLength(year, month++);
-    date = Date{static_cast<u16>(year), static_cast<u16>(month), static_cast<u16>(ordinal - before)};
+    date =
+        Date{static_cast<u16>(year), static_cast<u16>(month), static_cast<u16>(ordinal - before)};
     return year >= GregorianFirstYear;
 }
 
 bool AddDays(const Date& start, std::int64_t n, Date& result) {
     if (!HasWeekdayAndIsValid(start)) return false;
+    if (n > kLongestStep || n < -kLongestStep) return false;
     Date out;
     if (!DayNumberToDate(DateToDayNumber(start) + n, out)) return false;
     if (out.Year < GregorianFirstYear) return false;
@@ -86,6 +96,7 @@ bool AddDays(const Date& start, std::int64_t n, Date& result) {
 }
 
 bool SubtractDays(const Date& start, std::int64_t n, Date& result) {
+    if (n < -kLongestStep) return false;  // -n would overflow for the smallest count
     return AddDays(start, -n, result);
 }
 

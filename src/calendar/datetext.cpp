@@ -1,7 +1,9 @@
 #include "calendar/datetext.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "text/cp1251.h"
 #include "text/strings.h"
@@ -18,7 +20,9 @@ const CharSet& PeriodSeparators() {
 }
 
 // The two-digit year rule: below 16 is 20xx, anything else 19xx.
-int TwoDigitYear(int v) { return v < 16 ? 2000 + v : 1900 + v; }
+int TwoDigitYear(int v) {
+    return v < 16 ? 2000 + v : 1900 + v;
+}
 
 // A field of the strict reader: blanks, an optional sign, digits; nothing after them.
 bool ReadIntField(std::string_view field, int& value) {
@@ -86,7 +90,9 @@ bool IsDateText(std::string_view text) {
     return CheckDate(y, m, d) == kDateValid;
 }
 
-bool IsNumberText(std::string_view text) { return ParseNumber(text); }
+bool IsNumberText(std::string_view text) {
+    return ParseNumber(text);
+}
 
 bool DateToText(const Date& date, std::string& text) {
     text = "00.00.0000";
@@ -103,9 +109,9 @@ std::string DateToText(const Date& date) {
 }
 
 std::string WeekdayName(bool longName, int day, int month, int year) {
-    static const std::array<std::string, 7> kShort = {
-        KV_TEXT("Пн"), KV_TEXT("Вт"), KV_TEXT("Ср"), KV_TEXT("Чт"),
-        KV_TEXT("Пт"), KV_TEXT("Сб"), KV_TEXT("Вс")};
+    static const std::array<std::string, 7> kShort = {KV_TEXT("Пн"), KV_TEXT("Вт"), KV_TEXT("Ср"),
+                                                      KV_TEXT("Чт"), KV_TEXT("Пт"), KV_TEXT("Сб"),
+                                                      KV_TEXT("Вс")};
     static const std::array<std::string, 7> kLong = {
         KV_TEXT("Понедельник"), KV_TEXT("Вторник"), KV_TEXT("Среда"),      KV_TEXT("Четверг"),
         KV_TEXT("Пятница"),     KV_TEXT("Суббота"), KV_TEXT("Воскресенье")};
@@ -142,15 +148,16 @@ YmdPeriod TextToYmd(std::string_view text) {
     std::string t = TrimmedCopy(text);
     TrimCharSet(PeriodSeparators(), t);
     TrimSpaces(t);
-    // A field that is not a clean integer gives its leading digits without the sign.
+    // A field that is not a clean integer gives its leading digits without the sign; a digit
+    // run too long for 32 bits stops at the largest value rather than wrapping to a negative.
     const auto fieldValue = [](const std::string& field) -> std::int32_t {
         std::int32_t v = 0;
         if (ParseInt32(field, v)) return v;
         std::size_t i = 0;
         if (i < field.size() && (field[i] == '+' || field[i] == '-')) ++i;
-        std::uint32_t acc = 0;
+        std::int64_t acc = 0;
         for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i)
-            acc = acc * 10u + static_cast<std::uint32_t>(field[i] - '0');
+            acc = std::min<std::int64_t>(acc * 10 + (field[i] - '0'), INT32_MAX);
         return static_cast<std::int32_t>(acc);
     };
     std::int32_t values[3] = {0, 0, 0};

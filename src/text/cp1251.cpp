@@ -7,8 +7,11 @@ std::string Cp1251ToUtf8(std::string_view text) {
     out.reserve(text.size() * 2);
     for (char ch : text) {
         const auto b = static_cast<unsigned char>(ch);
-        char32_t cp = b < 0x80 ? b : cp1251_detail::kHighHalf[b - 0x80];
-        if (cp == 0) cp = 0xFFFD;
+        char32_t cp = b;
+        if (b >= 0x80) {
+            cp = cp1251_detail::kHighHalf[b - 0x80];
+            if (cp == 0) cp = 0xFFFD;  // the one unassigned byte, 0x98 (NUL itself stays NUL)
+        }
         if (cp < 0x80) {
             out.push_back(static_cast<char>(cp));
         } else if (cp < 0x800) {

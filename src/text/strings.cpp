@@ -1,5 +1,6 @@
 #include "text/strings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -7,7 +8,39 @@ namespace kv {
 
 namespace {
 constexpr char kBlank = ' ';
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The power of ten of the first significant digit of a number already checked for the syntax
+// of ParseNumber and known not to be zero: 0 for 5.1, 2 for 123, -3 for 0.001, 3 for 1e3.
+// Saturates far outside the range of a double instead of overflowing.
+std::int64_t DecimalMagnitude(std::string_view number) {
+    constexpr std::int64_t kLimit = 1'000'000'000'000LL;
+    std::size_t i = 0;
+    if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
+    std::int64_t intDigits = 0;  // significant digits before the point
+    for (; i < number.size() && IsDigit(number[i]); ++i)
+        if (intDigits > 0 || number[i] != '0') intDigits = std::min(intDigits + 1, kLimit);
+    std::int64_t magnitude = intDigits - 1;
+    if (intDigits == 0 && i < number.size() && number[i] == '.') {
+        magnitude = -1;
+        for (++i; i < number.size() && number[i] == '0'; ++i)
+            magnitude = std::max(magnitude - 1, -kLimit);
+    }
+    while (i < number.size() && number[i] != 'e' && number[i] != 'E') ++i;
+    if (i < number.size()) {
+        ++i;
+        bool negative = false;
+        if (i < number.size() && (number[i] == '+' || number[i] == '-'))
+            negative = number[i++] == '-';
+        std::int64_t exponent = 0;
+        for (; i < number.size(); ++i)
+            exponent = std::min(exponent * 10 + (number[i] - '0'), kLimit);
+        magnitude += negative ? -exponent : exponent;
+    }
+    return magnitude;
+}
 }  // namespace
 
 void TrimSpaces(std::string& text) {
@@ -24,7 +57,9 @@ std::string TrimmedCopy(std::string_view text) {
     return copy;
 }
 
-void RemoveSpaces(std::string& text) { std::erase(text, kBlank); }
+void RemoveSpaces(std::string& text) {
+    std::erase(text, kBlank);
+}
 
 void TrimCharSet(const CharSet& set, std::string& text) {
     std::size_t end = text.size();
@@ -47,7 +82,9 @@ std::string IntToPadText(std::int32_t value, int width, char pad) {
     return text;
 }
 
-std::string IntToZeroText(std::int32_t value, int width) { return IntToPadText(value, width, '0'); }
+std::string IntToZeroText(std::int32_t value, int width) {
+    return IntToPadText(value, width, '0');
+}
 
 bool ExtractField(const CharSet& separators, std::string_view text, int n, std::string& field) {
     field.clear();
@@ -160,11 +197,13 @@ bool ParseNumber(std::string_view text, double* value) {
         if (number.front() == '+') number.remove_prefix(1);
         double v = 0;
         const auto res = std::from_chars(number.data(), number.data() + number.size(), v);
-        // Out of range: from_chars leaves v untouched; the magnitude is then "huge".
+        // Out of range: from_chars leaves v untouched. Whether the number is too small or too
+        // large is decided by its decimal magnitude (a long run of zeros after the point
+        // underflows without any exponent).
         if (res.ec == std::errc::result_out_of_range) {
-            const bool tiny = number.find("e-") != std::string_view::npos ||
-                              number.find("E-") != std::string_view::npos;
-            v = tiny ? 0.0 : (number.front() == '-' ? -HUGE_VAL : HUGE_VAL);
+            const bool negative = number.front() == '-';
+            v = DecimalMagnitude(number) < 0 ? 0.0 : HUGE_VAL;
+            if (negative) v = -v;
         }
         *value = v;
     }

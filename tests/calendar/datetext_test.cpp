@@ -1,0 +1,265 @@
+#include "calendar/datetext.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "text/cp1251.h"
+#include "text/hostile_inputs.h"
+
+namespace kv {
+namespace {
+
+TEST(TextToDate, ReadsDatesAndRejectsTheRest) {
+    struct Case {
+        std::string text;
+        bool ok;
+        Date date;
+    };
+    const Case cases[] = {
+        {"05.03.2004", true, {2004, 3, 5}},
+        {" 05.03.2004 ", true, {2004, 3, 5}},
+        {"05.03.04", true, {2004, 3, 5}},
+        {"05.03.15", true, {2015, 3, 5}},
+        {"05.03.16", true, {1916, 3, 5}},
+        {"05.03.99", true, {1999, 3, 5}},
+        {"05.03.00", true, {2000, 3, 5}},
+        {"05x03x2004", true, {2004, 3, 5}},  // positions 3 and 6 are not examined
+        {"05/03/2004", true, {2004, 3, 5}},
+        {"05-03-2004", true, {2004, 3, 5}},
+        {"01.01.0999", true, {999, 1, 1}},  // no lower limit on the year
+        {"05.03.1500", true, {1500, 3, 5}},
+        {"29.02.2000", true, {2000, 2, 29}},
+        {"29.02.2004", true, {2004, 2, 29}},
+        {"05. 3. 004", true, {4, 3, 5}},     // leading blanks inside a field are skipped
+        {"+5.03.2004", true, {2004, 3, 5}},  // a sign is allowed
+        {"05.03.+004", true, {4, 3, 5}},
+        {"5.03.2004", false, {}},  // length 9
+        {"05.03.20041", false, {}},
+        {"05.3.04", false, {}},
+        {"31.04.2004", false, {}},
+        {"29.02.2100", false, {}},
+        {"29.02.1900", false, {}},
+        {"05.13.2004", false, {}},
+        {"05.00.2004", false, {}},
+        {"00.03.2004", false, {}},
+        {"-5.03.2004", false, {}},
+        {"5 .03.2004", false, {}},  // a trailing blank in a field makes it unreadable
+        {"05.03.20 4", false, {}},
+        {"ab.03.2004", false, {}},
+        {"05.03.abcd", false, {}},
+        {"05.03.2.04", false, {}},
+        {"", false, {}},
+        {"          ", false, {}},
+    };
+    for (const auto& c : cases) {
+        Date date{1, 1, 1};
+        EXPECT_EQ(TextToDate(c.text, date), c.ok) << "[" << c.text << "]";
+        EXPECT_EQ(date, c.date) << "[" << c.text << "]";
+    }
+}
+
+TEST(TextToDate, NegativeYearFieldWrapsInSixteenBits) {
+    Date date;
+    ASSERT_TRUE(TextToDate("05.03.-001", date));
+    EXPECT_EQ(date.Year, 65535);
+}
+
+TEST(IsDateText, ValidDatesFrom1583) {
+    struct Case {
+        std::string text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"05.03.2004", true},
+        {" 05.03.2004 ", true},
+        {"05.03.2004 12:00", true},  // everything after position 10 is ignored
+        {"05.03.2004xyz", true},
+        {"05.03.04", true},
+        {"29.02.16", true},     // 1916 is a leap year
+        {"29.02.15", false},    // 2015 is not
+        {"05.03.1500", false},  // no weekday before 1583
+        {"31.12.1582", false},
+        {"01.01.1583", true},
+        {"05.03.200", false},  // length 9: the year field is empty
+        {"05.03.2", false},
+        {"31.04.2004", false},
+        {"29.02.2100", false},
+        {"00.03.2004", false},
+        {"05.13.2004", false},
+        {"05.00.2004", false},
+        {"-5.03.2004", true},  // a sign is ignored
+        {"5..03.2004", false},
+        {"5.x03.2004", false},
+        {"1e.03.2004", false},
+        {"05.03.2e3 x", true},  // the year field is read as a number: 2e3 is 2000
+        {"05.03.9e99", false},
+        {"05/03/2004", true},
+        {"", false},
+        {"        ", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsDateText(c.text), c.ok) << "[" << c.text << "]";
+    Date date;
+    EXPECT_FALSE(TextToDate("05.03.2004 12:00", date));
+}
+
+TEST(IsNumberText, Syntax) {
+    struct Case {
+        std::string text;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"12", true},    {" 12 ", true}, {"1.5", true},    {"-1.5", true},  {"+7", true},
+        {"1e5", true},   {"1E+5", true}, {"2.5e-3", true}, {"007", true},   {"", false},
+        {"   ", false},  {"1,5", false}, {"12a", false},   {"1 2", false},  {"5.", false},
+        {".5", false},   {"1e", false},  {"1e+", false},   {"e5", false},   {"+", false},
+        {"-", false},    {"--1", false}, {"1..5", false},  {"\t12", false}, {"1.5.2", false},
+        {"0x10", false}, {"inf", false}, {"nan", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsNumberText(c.text), c.ok) << "[" << c.text << "]";
+}
+
+TEST(DateToText, WritesValidDatesOnly) {
+    std::string text;
+    EXPECT_TRUE(DateToText(Date{2004, 3, 5}, text));
+    EXPECT_EQ(text, "05.03.2004");
+    EXPECT_TRUE(DateToText(Date{999, 1, 1}, text));
+    EXPECT_EQ(text, "01.01.999");
+    EXPECT_TRUE(DateToText(Date{2004, 12, 31}, text));
+    EXPECT_EQ(text, "31.12.2004");
+    for (const Date& bad :
+         {Date{0, 0, 0}, Date{2004, 2, 30}, Date{2004, 13, 1}, Date{2100, 2, 29}}) {
+        text = "x";
+        EXPECT_FALSE(DateToText(bad, text));
+        EXPECT_EQ(text, "00.00.0000");
+        EXPECT_EQ(DateToText(bad), "00.00.0000");
+    }
+}
+
+TEST(DateToText, RoundTripsThroughTheReaders) {
+    for (Date d{1583, 1, 1}; d.Year < 2200;) {
+        const std::string text = DateToText(d);
+        Date back;
+        ASSERT_TRUE(TextToDate(text, back)) << text;
+        ASSERT_EQ(back, d) << text;
+        ASSERT_TRUE(IsDateText(text)) << text;
+        ASSERT_TRUE(AddDays(d, 1, d));
+    }
+}
+
+TEST(WeekdayName, LongAndShortNames) {
+    // 3..9 January 2000 run from Monday to Sunday.
+    const char* const kLong[] = {"Понедельник", "Вторник", "Среда",      "Четверг",
+                                 "Пятница",     "Суббота", "Воскресенье"};
+    const char* const kShort[] = {"Пн", "Вт", "Ср", "Чт", "Пт", "Сб", "Вс"};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(WeekdayName(true, 3 + i, 1, 2000), Utf8ToCp1251(kLong[i]));
+        EXPECT_EQ(WeekdayName(false, 3 + i, 1, 2000), Utf8ToCp1251(kShort[i]));
+    }
+    EXPECT_EQ(WeekdayName(true, 1, 1, 2000), KV_TEXT("Суббота"));
+    EXPECT_EQ(WeekdayName(false, 5, 3, 2004), KV_TEXT("Пт"));
+    EXPECT_EQ(WeekdayName(true, 5, 3, 1500), "???");
+    EXPECT_EQ(WeekdayName(false, 1, 1, 1500), "???");
+    EXPECT_EQ(WeekdayName(true, 1, 13, 2004), "???");
+    EXPECT_EQ(WeekdayName(true, 1, 0, 2004), "???");
+}
+
+TEST(Periods, DaysToYmdAndBack) {
+    struct Case {
+        std::int32_t days;
+        YmdPeriod ymd;
+        std::int32_t back;
+    };
+    const Case cases[] = {
+        {0, {0, 0, 0}, 0},
+        {29, {0, 0, 29}, 29},
+        {30, {0, 1, 0}, 30},
+        {359, {0, 11, 29}, 359},
+        {360, {1, 0, 0}, 365},
+        {364, {1, 0, 4}, 369},
+        {365, {1, 0, 0}, 365},
+        {10000, {27, 4, 25}, 10000},
+        {-400, {-1, -1, -5}, -400},
+        {-364, {0, -12, -4}, -364},
+        {-30, {0, -1, 0}, -30},
+        {-1, {0, 0, -1}, -1},
+        {INT32_MAX, {5883516, 10, 7}, INT32_MAX},
+    };
+    for (const auto& c : cases) {
+        const YmdPeriod p = DaysToYmd(c.days);
+        EXPECT_EQ(p, c.ymd) << c.days;
+        EXPECT_EQ(YmdToDays(p), c.back) << c.days;
+    }
+    (void)DaysToYmd(INT32_MIN);  // must not overflow
+    // The sum is taken in 32 bits and wraps rather than overflowing.
+    EXPECT_EQ(YmdToDays({INT32_MAX, 0, 0}), static_cast<std::int32_t>(365u * 2147483647u));
+}
+
+TEST(Periods, YmdToText) {
+    struct Case {
+        YmdPeriod p;
+        std::string text;
+    };
+    const Case cases[] = {
+        {{27, 4, 25}, "27/04/25"},      {{0, 0, 5}, "0/00/05"},      {{0, -1, -5}, "0/-1/-5"},
+        {{-1, -11, -29}, "-1/-11/-29"}, {{12, 345, 0}, "12/345/00"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(YmdToText(c.p), c.text);
+}
+
+TEST(Periods, TextToYmd) {
+    struct Case {
+        std::string text;
+        YmdPeriod p;
+    };
+    const Case cases[] = {
+        {"12/03/05", {12, 3, 5}},
+        {"12 3 5", {12, 3, 5}},
+        {"12.3.5", {12, 3, 5}},
+        {"12" + KV_TEXT("ю") + "3" + KV_TEXT("Ю") + "5", {12, 3, 5}},
+        {"12:3;5", {12, 3, 5}},
+        {"12\\3,5", {12, 3, 5}},
+        {"", {0, 0, 0}},
+        {"   ", {0, 0, 0}},
+        {"5", {5, 0, 0}},
+        {"/5/3/2/", {5, 3, 2}},
+        {" //5//3 ,, 2  ", {5, 3, 2}},
+        {"0/-1/-5", {0, -1, -5}},
+        {"1/2/3/4", {1, 2, 3}},
+        {"12x/3a4/b", {12, 3, 0}},    // leading digits of an unclean field; none gives 0
+        {"-12x/+3y/-z", {12, 3, 0}},  // ...without the sign
+        {"99999999999/1/1", {INT32_MAX, 1, 1}},
+        {"\t12/3", {0, 3, 0}},  // a tab is no blank
+    };
+    for (const auto& c : cases) EXPECT_EQ(TextToYmd(c.text), c.p) << "[" << c.text << "]";
+}
+
+TEST(Periods, TextRoundTrip) {
+    for (std::int32_t days = -20000; days <= 20000; days += 7) {
+        const YmdPeriod p = DaysToYmd(days);
+        ASSERT_EQ(TextToYmd(YmdToText(p)), p) << days;
+    }
+}
+
+TEST(DateTextReaders, TakeHostileInputs) {
+    for (const std::string& text : kv::testing::HostileInputs()) {
+        Date date{7, 7, 7};
+        if (!TextToDate(text, date)) {
+            EXPECT_EQ(date, Date{});
+        } else {
+            EXPECT_EQ(CheckDate(date.Year, date.Month, date.Day), kDateValid);
+        }
+        (void)IsDateText(text);
+        (void)IsNumberText(text);
+        const YmdPeriod p = TextToYmd(text);
+        (void)YmdToText(p);
+        (void)DayCountValue(text);
+    }
+    EXPECT_TRUE(IsNumberText(std::string(1 << 20, '9')));
+    EXPECT_FALSE(IsNumberText(std::string("12\0", 3)));
+    EXPECT_EQ(TextToYmd(std::string(1 << 20, '9')).Years, INT32_MAX);
+}
+
+}  // namespace
+}  // namespace kv

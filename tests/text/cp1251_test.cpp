@@ -1,0 +1,94 @@
+#include "text/cp1251.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <string>
+
+namespace kv {
+namespace {
+
+// The system's own converter, as an independent reference for the table.
+std::string IconvCp1251ToUtf8(const std::string& in) {
+    iconv_t cd = iconv_open("UTF-8", "CP1251");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return "<no iconv>";
+    std::string out(in.size() * 4 + 4, '\0');
+    char* src = const_cast<char*>(in.data());
+    std::size_t srcLeft = in.size();
+    char* dst = out.data();
+    std::size_t dstLeft = out.size();
+    const std::size_t rc = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    iconv_close(cd);
+    if (rc == static_cast<std::size_t>(-1)) return "<error>";
+    out.resize(out.size() - dstLeft);
+    return out;
+}
+
+TEST(Cp1251, LiteralsAreConvertedWhileCompiling) {
+    EXPECT_EQ(KV_TEXT("Дата1"),
+              "\xC4\xE0\xF2\xE0"
+              "1");
+    EXPECT_EQ(KV_TEXT("ёЁ№"), "\xB8\xA8\xB9");
+    EXPECT_EQ(KV_TEXT("Ю ю"), "\xDE \xFE");
+    EXPECT_EQ(KV_TEXT(""), "");
+    EXPECT_EQ(KV_TEXT("plain"), "plain");
+    constexpr auto lit = KV_LITERAL("Пн");
+    static_assert(lit.size == 2);
+    EXPECT_EQ(lit.view(), "\xCF\xED");
+}
+
+TEST(Cp1251, EveryByteRoundTripsAndMatchesIconv) {
+    for (int b = 0; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        const std::string utf8 = Cp1251ToUtf8(one);
+        if (b == 0x98) {  // unassigned in code page 1251
+            EXPECT_EQ(utf8, "\xEF\xBF\xBD");
+            EXPECT_EQ(Utf8ToCp1251(utf8), "?");
+            continue;
+        }
+        EXPECT_EQ(utf8, IconvCp1251ToUtf8(one)) << b;
+        EXPECT_EQ(Utf8ToCp1251(utf8), one) << b;
+    }
+    std::string all;
+    for (int b = 0; b < 256; ++b)
+        if (b != 0x98) all.push_back(static_cast<char>(b));
+    EXPECT_EQ(Utf8ToCp1251(Cp1251ToUtf8(all)), all);
+}
+
+TEST(Cp1251, MalformedOrForeignUtf8BecomesQuestionMarks) {
+    struct Case {
+        std::string utf8, cp1251;
+    };
+    const Case cases[] = {
+        {"\xE4\xB8\xAD", "?"},      // a character code page 1251 lacks
+        {"\xF0\x9F\x98\x80", "?"},  // outside the basic plane
+        {"\xC0\xAF", "??"},         // overlong "/" must not pass as "/"
+        {"\xE0\x80\xAE", "?"},      // overlong "."
+        {"\xED\xA0\x80", "?"},      // a surrogate
+        {"\xF4\x90\x80\x80", "?"},  // above U+10FFFF
+        {"\xFF\xFE", "??"},
+        {"\x80"
+         "a",
+         "?a"},  // a stray continuation byte
+        {"\xD0"
+         "a",
+         "?a"},  // a cut sequence does not swallow the next character
+        {"\xD0", "?"},
+        {"\xE2\x84", "?"},
+        {std::string("a\0b", 3), std::string("a\0b", 3)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Utf8ToCp1251(c.utf8), c.cp1251);
+}
+
+TEST(Cp1251, LongInputs) {
+    const std::string big(1 << 20, '\xE9');  // й
+    const std::string utf8 = Cp1251ToUtf8(big);
+    EXPECT_EQ(utf8.size(), big.size() * 2);
+    EXPECT_EQ(Utf8ToCp1251(utf8), big);
+    std::string noise;
+    for (int i = 0; i < (1 << 16); ++i) noise.push_back(static_cast<char>((i * 2654435761u) >> 13));
+    EXPECT_LE(Utf8ToCp1251(noise).size(), noise.size());
+}
+
+}  // namespace
+}  // namespace kv
