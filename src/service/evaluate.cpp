@@ -1,0 +1,300 @@
+#include "service/evaluate.h"
+
+#include <cmath>
+#include <limits>
+
+#include "text/cp1251.h"
+
+namespace kv {
+
+namespace {
+
+constexpr std::int64_t kMax32 = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kMin32 = std::numeric_limits<std::int32_t>::min();
+
+bool Fits32(std::int64_t v) {
+    return v >= kMin32 && v <= kMax32;
+}
+
+// Periods are worked in 64 bits: a protocol may hold any numbers, and the carries below are
+// done by division so that a month count of a billion costs no more than one of thirteen.
+struct Ymd64 {
+    std::int64_t Y = 0, M = 0, D = 0;
+};
+
+Ymd64 Widen(const YmdPeriod& p) {
+    return {p.Years, p.Months, p.Days};
+}
+
+// "while M > 12: M -= 12, Y += 1", in one step.
+void CarryMonths(Ymd64& p) {
+    if (p.M > 12) {
+        const std::int64_t k = (p.M - 1) / 12;
+        p.M -= 12 * k;
+        p.Y += k;
+    }
+}
+
+// "while D > 30: D -= 30, M += 1", in one step.
+void CarryDays(Ymd64& p) {
+    if (p.D > 30) {
+        const std::int64_t k = (p.D - 1) / 30;
+        p.D -= 30 * k;
+        p.M += k;
+    }
+}
+
+Ymd64 Add64(const Ymd64& a, const Ymd64& b) {
+    Ymd64 r{a.Y + b.Y, a.M + b.M, 0};
+    CarryMonths(r);
+    r.D = a.D + b.D;
+    CarryDays(r);
+    CarryMonths(r);
+    return r;
+}
+
+Ymd64 Sub64(Ymd64 a, const Ymd64& b) {
+    if (a.D < b.D) {  // borrow a month of 30 days, and a year when no month is left
+        a.D += 30;
+        if (a.M <= 0) {
+            a.M += 12;
+            a.Y -= 1;
+        }
+        a.M -= 1;
+    }
+    Ymd64 r;
+    r.D = a.D - b.D;
+    if (b.M > a.M) {
+        a.M += 12;
+        a.Y -= 1;
+    }
+    r.M = a.M - b.M;
+    r.Y = a.Y - b.Y;
+    CarryDays(r);
+    CarryMonths(r);
+    return r;
+}
+
+bool Narrow(const Ymd64& p, YmdPeriod& out) {
+    if (!Fits32(p.Y) || !Fits32(p.M) || !Fits32(p.D)) return false;
+    out = YmdPeriod{static_cast<std::int32_t>(p.Y), static_cast<std::int32_t>(p.M),
+                    static_cast<std::int32_t>(p.D)};
+    return true;
+}
+
+YmdPeriod Wrap(const Ymd64& p) {
+    return YmdPeriod{static_cast<std::int32_t>(p.Y), static_cast<std::int32_t>(p.M),
+                     static_cast<std::int32_t>(p.D)};
+}
+
+YmdPeriod Magnitude(std::int32_t days) {
+    return DaysToYmd(days < 0 ? -days : days);
+}
+
+std::string ColumnText(const YmdPeriod& p) {
+    return YmdColumnText(p.Years, p.Months, p.Days);
+}
+
+const CharSet& YmdPartSeparators() {
+    static const CharSet set{'/'};
+    return set;
+}
+
+bool Field(const std::string& text, int n, std::string& field) {
+    return ExtractField(ProtocolFieldSeparators(), text, n, field);
+}
+
+bool ReadInt(const std::string& text, int n, std::int32_t& value) {
+    std::string field;
+    return Field(text, n, field) && ParseInt32(field, value);
+}
+
+std::int64_t DateKey(const Date& d) {
+    return d.Year * 10000LL + d.Month * 100LL + d.Day;
+}
+
+// A date line: number, start date, end date, coefficient; whatever follows is an earlier result.
+bool EvaluateDateLine(const std::string& text, ServiceTotals& totals, std::string& rebuilt) {
+    std::int32_t number = 0;
+    std::string startText, endText, coeffText;
+    Date start, end;
+    double coefficient = 0;
+    if (!ReadInt(text, 1, number) || !Field(text, 2, startText) || !Field(text, 3, endText) ||
+        !Field(text, 4, coeffText) || !TextToDate(startText, start) || !TextToDate(endText, end) ||
+        !ParseNumber(coeffText, &coefficient) || DateKey(end) < DateKey(start))
+        return false;
+    if (coefficient == 0) coefficient = 1.0;
+    std::int32_t between = 0;
+    const std::int64_t raw = DaysBetween(start, end, between) ? std::int64_t{between} + 1 : 0;
+    std::int32_t weighted = 0;
+    if (!WeightDays(raw, coefficient, weighted)) return false;
+    if (!totals.Count(weighted, Magnitude(weighted), coefficient > 0)) return false;
+    rebuilt = FormatDateLine(number, start, end, coeffText) + " " + IntToPadText(weighted, 6, ' ') +
+              "  " + ColumnText(DaysToYmd(weighted));
+    if (std::fabs(coefficient) != 1.0) {
+        const auto rawDays = static_cast<std::int32_t>(raw);
+        rebuilt += " [" + YmdToText(DaysToYmd(rawDays)) + KV_TEXT(" из расчета дней=") +
+                   std::to_string(rawDays) + "]";
+    }
+    return true;
+}
+
+// A ready period: "!" number, two date columns (kept as they are), coefficient (only its sign
+// counts), an earlier day count, and years/months/days.
+bool EvaluateReadyLine(std::string text, ServiceTotals& totals, std::string& rebuilt) {
+    text[0] = ' ';
+    std::int32_t number = 0;
+    std::string column1, column2, coeffText, period, part;
+    double coefficient = 0;
+    if (!ReadInt(text, 1, number) || !Field(text, 2, column1) || !Field(text, 3, column2) ||
+        !Field(text, 4, coeffText) || !ParseNumber(coeffText, &coefficient) ||
+        !Field(text, 6, period))
+        return false;
+    std::int32_t ymd[3] = {0, 0, 0};
+    for (int n = 1; n <= 3; ++n)
+        if (!ExtractField(YmdPartSeparators(), period, n, part) || !ParseInt32(part, ymd[n - 1]))
+            return false;
+    const YmdPeriod p{ymd[0], ymd[1], ymd[2]};
+    const std::int64_t days = 365LL * p.Years + 30LL * p.Months + p.Days;
+    if (!Fits32(days)) return false;
+    const bool add = coefficient > 0;
+    if (!totals.Count(add ? days : -days, p, add)) return false;
+    PadText(column1, ' ', 10, false);
+    PadText(column2, ' ', 10, false);
+    rebuilt = "!" + IntToPadText(number, 4, ' ') + "  " + column1 + "  " + column2 + "   " +
+              coeffText + ":> " + IntToPadText(static_cast<std::int32_t>(days), 6, ' ') + "  " +
+              ColumnText(p);
+    return true;
+}
+
+// An unreadable date line loses what follows its ":>" and gets "  Error"; one without ":>"
+// (a heading, a comment) stays as it is. The whole tail goes, however long, so that a second
+// evaluation finds the same line.
+std::string MarkDateLine(const std::string& stored) {
+    const auto at = stored.find(":>");
+    if (at == std::string::npos) return stored;
+    return stored.substr(0, at + 2) + "  Error";
+}
+
+std::string MarkReadyLine(const std::string& stored) {
+    const auto at = stored.find("->Error");
+    return (at == std::string::npos ? stored : stored.substr(0, at)) + "->Error";
+}
+
+// Lines written by an earlier evaluation (and any line of the user's that looks like them).
+bool IsOldResultLine(std::string line) {
+    static const std::string kResult = KV_TEXT("РЕЗУЛЬТАТ");
+    static const std::string kNote = KV_TEXT("ВНИМАНИЕ! ЕСЛИ *");
+    UpperCase1251(line);
+    return line.find(kResult) != std::string::npos || line.find(kNote) != std::string::npos ||
+           line.find("<----") != std::string::npos;
+}
+
+}  // namespace
+
+const CharSet& ProtocolFieldSeparators() {
+    static const CharSet set{' ', ':', '>', '|'};
+    return set;
+}
+
+YmdPeriod AddYmd(std::int32_t y1, std::int32_t m1, std::int32_t d1, std::int32_t y2,
+                 std::int32_t m2, std::int32_t d2) {
+    return Wrap(Add64({y1, m1, d1}, {y2, m2, d2}));
+}
+
+YmdPeriod SubYmd(std::int32_t y1, std::int32_t m1, std::int32_t d1, std::int32_t y2,
+                 std::int32_t m2, std::int32_t d2) {
+    return Wrap(Sub64({y1, m1, d1}, {y2, m2, d2}));
+}
+
+bool TryAddYmd(const YmdPeriod& a, const YmdPeriod& b, YmdPeriod& result) {
+    return Narrow(Add64(Widen(a), Widen(b)), result);
+}
+
+bool TrySubYmd(const YmdPeriod& a, const YmdPeriod& b, YmdPeriod& result) {
+    return Narrow(Sub64(Widen(a), Widen(b)), result);
+}
+
+bool WeightDays(std::int64_t raw, double coefficient, std::int32_t& weighted) {
+    const double x = static_cast<double>(raw) * coefficient;
+    if (!std::isfinite(x)) return false;
+    const double below = std::floor(x);
+    const double fraction = x - below;
+    double r = below;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0)) r = below + 1;
+    // Symmetric range, so that the magnitude of a weighted count is a count too.
+    if (r > static_cast<double>(kMax32) || r < -static_cast<double>(kMax32)) return false;
+    weighted = static_cast<std::int32_t>(r);
+    return true;
+}
+
+bool ServiceTotals::Count(std::int64_t days, const YmdPeriod& period, bool add) {
+    const std::int64_t total = TotalDays + days;
+    YmdPeriod ymd;
+    if (!Fits32(total) ||
+        !(add ? TryAddYmd(TotalYmd, period, ymd) : TrySubYmd(TotalYmd, period, ymd)))
+        return false;
+    TotalDays = static_cast<std::int32_t>(total);
+    TotalYmd = ymd;
+    return true;
+}
+
+const std::string& ProtocolSeparatorLine() {
+    static const std::string line = "<--------------------------------------------------------->";
+    return line;
+}
+
+std::string ProtocolResultLine(std::int32_t totalDays, const YmdPeriod& totalYmd) {
+    return std::string(26, ' ') + KV_TEXT("РЕЗУЛЬТАТ :> ") + IntToPadText(totalDays, 6, ' ') +
+           "  " + ColumnText(totalYmd) + " [" + YmdToText(DaysToYmd(totalDays)) +
+           KV_TEXT(" из расчета дней=") + std::to_string(totalDays) + "]";
+}
+
+const std::string& ProtocolNoteLine() {
+    static const std::string line =
+        KV_TEXT("ВНИМАНИЕ! если * (звездочка) - первый символ, то эта строка не расчитывается");
+    return line;
+}
+
+ProtocolResult EvaluateProtocol(ServiceProtocol& protocol,
+                                const ProtocolLineCallback& afterEachLine) {
+    const auto step = [&] {
+        if (afterEachLine) afterEachLine();
+    };
+    ProtocolResult result;
+    ServiceTotals& totals = result.Totals;
+    if (!protocol.empty()) {
+        ServiceProtocol kept;
+        kept.reserve(protocol.size() + 3);
+        for (auto& line : protocol) {
+            if (!IsOldResultLine(line)) kept.push_back(std::move(line));
+            step();
+        }
+        protocol = std::move(kept);
+
+        for (auto& stored : protocol) {
+            const std::string text = TrimmedCopy(stored);
+            const char first = text.empty() ? '*' : text.front();
+            if (first == '\'' || first == '*' || first == ';') {
+                // a comment or a line taken out of the count: left as it is
+            } else if (first == '!') {
+                std::string rebuilt;
+                stored = EvaluateReadyLine(text, totals, rebuilt) ? std::move(rebuilt)
+                                                                  : MarkReadyLine(stored);
+            } else {
+                std::string rebuilt;
+                stored = EvaluateDateLine(text, totals, rebuilt) ? std::move(rebuilt)
+                                                                 : MarkDateLine(stored);
+            }
+            step();
+        }
+        protocol.push_back(ProtocolSeparatorLine());
+        protocol.push_back(ProtocolResultLine(totals.TotalDays, totals.TotalYmd));
+    }
+    result.DaysText = std::to_string(totals.TotalDays);
+    result.YmdText = ColumnText(totals.TotalYmd);
+    protocol.push_back(ProtocolNoteLine());
+    return result;
+}
+
+}  // namespace kv

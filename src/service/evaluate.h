@@ -1,0 +1,70 @@
+#pragma once
+// Evaluating the length-of-service protocol: every line is read again by its fields, rebuilt
+// with its day count and years/months/days, and the totals are appended. Also the period
+// arithmetic on years/months/days (365-day years, 30-day months) that the worksheet batch
+// shares.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "calendar/datetext.h"
+#include "service/protocol.h"
+
+namespace kv {
+
+// Separators of the fields of a protocol line: blank : > |.
+const CharSet& ProtocolFieldSeparators();
+
+// Y1/M1/D1 + Y2/M2/D2; a month count above 12 and a day count above 30 are carried (exactly 12
+// and exactly 30 are not). The arithmetic is exact; a result outside 32 bits wraps, use
+// TryAddYmd to find out.
+YmdPeriod AddYmd(std::int32_t y1, std::int32_t m1, std::int32_t d1, std::int32_t y2,
+                 std::int32_t m2, std::int32_t d2);
+// The first period less the second, borrowing 30 days and 12 months where needed. A larger
+// second period gives negative years.
+YmdPeriod SubYmd(std::int32_t y1, std::int32_t m1, std::int32_t d1, std::int32_t y2,
+                 std::int32_t m2, std::int32_t d2);
+// The same, false when a part of the result does not fit in 32 bits (result untouched).
+bool TryAddYmd(const YmdPeriod& a, const YmdPeriod& b, YmdPeriod& result);
+bool TrySubYmd(const YmdPeriod& a, const YmdPeriod& b, YmdPeriod& result);
+
+// raw × coefficient rounded to the nearest whole number, halves to the even neighbour
+// (2.5 -> 2, 3.5 -> 4, -46.5 -> -46). False when the result does not fit in 32 bits.
+bool WeightDays(std::int64_t raw, double coefficient, std::int32_t& weighted);
+
+// The running totals of an evaluation (and of one person in the worksheet batch).
+struct ServiceTotals {
+    std::int32_t TotalDays = 0;
+    YmdPeriod TotalYmd;
+
+    // Adds days to TotalDays and adds (add true) or subtracts period to or from TotalYmd.
+    // Either both totals change or, when one would leave 32 bits, neither does and false is
+    // returned.
+    bool Count(std::int64_t days, const YmdPeriod& period, bool add);
+};
+
+// The texts the evaluation shows in the page's result fields.
+struct ProtocolResult {
+    ServiceTotals Totals;
+    std::string DaysText;  // TotalDays in decimal
+    std::string YmdText;   // TotalYmd in the column form, "   6/08/10"
+};
+
+// Called after every line of both walks over the protocol (the clean-up and the evaluation),
+// so that a window can let its pending events run.
+using ProtocolLineCallback = std::function<void()>;
+
+// Evaluates the protocol in place: removes the separator, result and note lines of an earlier
+// evaluation, rebuilds every readable period line with its results, marks unreadable ones with
+// "  Error" or "->Error", and appends the separator, result and note lines. Never stops early;
+// evaluating the result again gives the same protocol.
+ProtocolResult EvaluateProtocol(ServiceProtocol& protocol,
+                                const ProtocolLineCallback& afterEachLine = {});
+
+// The three lines that close an evaluated protocol.
+const std::string& ProtocolSeparatorLine();
+std::string ProtocolResultLine(std::int32_t totalDays, const YmdPeriod& totalYmd);
+const std::string& ProtocolNoteLine();
+
+}  // namespace kv
