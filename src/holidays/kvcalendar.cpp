@@ -202,6 +202,7 @@ struct kvCalendar::Impl {
         std::string Error;
         std::array<MonthHolidays, 13> Months{};  // index 1..12
         HolidayList Lines;                       // kept for the shown year only
+        std::string Path;
     };
 
     explicit Impl(kvCalendar& c)
@@ -245,8 +246,8 @@ struct kvCalendar::Impl {
         if (it != years.end()) return it->second;
         YearFile& file = years[year];
         HolidayList lines;
-        const YearFileState state =
-            ReadYearFile(cal.HolidayFilePath(static_cast<u16>(year)), lines, file.Error);
+        file.Path = cal.HolidayFilePath(static_cast<u16>(year));
+        const YearFileState state = ReadYearFile(file.Path, lines, file.Error);
         readAny = true;
         file.Ok = state != YearFileState::Unreadable;
         std::array<bool, 13> seen{};
@@ -275,6 +276,7 @@ struct kvCalendar::Impl {
                 cal.monthHolidays_ = file.Ok ? file.Months[shownMonth] : 0;
                 cal.listUnreadable_ = !file.Ok;
                 cal.lastError_ = file.Error;
+                cal.loadedPath_ = file.Path;
                 cal.loadedYear_ = static_cast<u16>(shownYear);
                 cal.loadedMonth_ = static_cast<u16>(shownMonth);
             }
@@ -316,8 +318,12 @@ kvCalendar::~kvCalendar() {
 void kvCalendar::UpdateCalendar() {
     if (BeforeUpDate) BeforeUpDate();
     if (loadedYear_ * 100 + loadedMonth_ != Year() * 100 + Month()) {
+        // A failed save stays reported even when the next month reads well.
+        lastError_.clear();
         if (HolidayYesAutoSaveToFile) SaveHolidayFile();
+        const std::string saveError = lastError_;
         LoadHolidayFile();
+        if (lastError_.empty()) lastError_ = saveError;
         loadedYear_ = static_cast<u16>(Year());
         loadedMonth_ = static_cast<u16>(Month());
     }
@@ -370,7 +376,8 @@ std::string kvCalendar::HolidayFilePath(u16 year) {
 void kvCalendar::LoadHolidayFile() {
     monthHolidays_ = 0;
     const u16 year = static_cast<u16>(Year());
-    const YearFileState state = ReadYearFile(HolidayFilePath(year), holidayList_, lastError_);
+    loadedPath_ = HolidayFilePath(year);
+    const YearFileState state = ReadYearFile(loadedPath_, holidayList_, lastError_);
     listUnreadable_ = state == YearFileState::Unreadable;
     loadedYear_ = year;
     loadedMonth_ = static_cast<u16>(Month());
@@ -408,6 +415,13 @@ bool kvCalendar::SaveHolidayFile() {
     const std::string path = HolidayFilePath(loadedYear_);
     if (listUnreadable_) {
         lastError_ = KV_TEXT("Файл праздников не был прочитан и поэтому не перезаписан: ") + path;
+        return false;
+    }
+    // The lines came from another folder or extension: writing them here could replace a
+    // file with lines that were never read from it.
+    if (path != loadedPath_) {
+        lastError_ =
+            KV_TEXT("Праздники были прочитаны из другого файла, файл не перезаписан: ") + path;
         return false;
     }
     WriteMonthHolidays(loadedMonth_);

@@ -96,8 +96,9 @@ class kvCalendar : public MonthGrid {
     bool WriteMonthHolidays(u16 month);
     // Writes the loaded month's line and then the whole loaded year's file (atomically).
     // False while counting, when ReadOnly, when the year file could not be read (it is then
-    // never overwritten), or when writing failed (LastError() says why; the lines and the
-    // holidays in memory are kept).
+    // never overwritten), when the folder or extension changed since the lines were read (they
+    // belong to another file: call LoadHolidayFile after changing either), or when writing
+    // failed. LastError() says why; the lines and the holidays in memory are kept.
     bool SaveHolidayFile();
     // The last file error in words (code page 1251), empty when the last file access went well.
     const std::string& LastError() const { return lastError_; }
@@ -157,6 +158,7 @@ class kvCalendar : public MonthGrid {
     u16 loadedMonth_ = 0;
     bool counting_ = false;
     bool listUnreadable_ = false;  // the loaded year's file exists but could not be read
+    std::string loadedPath_;       // the file the lines were read from (or found missing)
     std::string lastError_;
 };
 

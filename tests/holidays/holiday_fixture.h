@@ -1,0 +1,71 @@
+#pragma once
+// A temporary folder for year files, with small helpers to write, read and list them.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "holidays/kvcalendar.h"
+
+namespace kv::testing {
+
+class HolidayFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kvhol.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl + "/";
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    const std::string& Dir() const { return dir_; }
+    std::string PathOf(const std::string& name) const { return dir_ + name; }
+
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream out(PathOf(name), std::ios::binary | std::ios::trunc);
+        out << bytes;
+        ASSERT_TRUE(out.good()) << name;
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(PathOf(name), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    bool Exists(const std::string& name) const {
+        return std::filesystem::exists(std::filesystem::symlink_status(PathOf(name)));
+    }
+    // Every entry of the folder with its contents: compared before and after to prove that
+    // nothing was written.
+    std::map<std::string, std::string> Snapshot() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            const std::string name = entry.path().filename().string();
+            files[name] = entry.is_regular_file() ? Read(name) : std::string("<not a file>");
+        }
+        return files;
+    }
+
+    // A calendar showing date, with its year files in this folder.
+    std::unique_ptr<kvCalendar> Open(Date date) const {
+        return std::make_unique<kvCalendar>(date, dir_);
+    }
+
+  private:
+    std::string dir_;
+};
+
+inline MonthHolidays Days(std::initializer_list<int> days) {
+    MonthHolidays mask = 0;
+    for (int d : days) mask |= MonthHolidays{1} << d;
+    return mask;
+}
+
+}  // namespace kv::testing
