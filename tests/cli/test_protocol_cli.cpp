@@ -1,0 +1,118 @@
+// kronvel-cli protocol: the evaluation of a protocol file, on the terminal or into a file.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProtocolCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("kv_protocol_cli_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+    }
+    // Runs kronvel-cli protocol with the arguments (already quoted); returns the exit status.
+    int Run(const std::string& arguments) {
+        const std::string command = std::string("'") + KV_CLI_PATH + "' protocol " + arguments +
+                                    " >'" + Path("stdout") + "' 2>'" + Path("stderr") + "'";
+        const int status = std::system(command.c_str());
+        out_ = Read(Path("stdout"));
+        err_ = Read(Path("stderr"));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path dir_;
+    std::string out_, err_;
+};
+
+// The worked protocol, as the window saves it: code page 1251 and CR LF.
+const std::string kProtocol =
+    "    1  01.01.2000  31.12.2000   +1.5:>\r\n"
+    "!   2  00.00.0000  00.00.0000   +1.0:>      0     5/03/07\r\n"
+    "    3  01.01.2001  31.01.2001   -1.0:>\r\n";
+
+const std::string kEvaluatedUtf8 =
+    "    1  01.01.2000  31.12.2000   +1.5:>    549     1/06/04 [1/00/01 из расчета дней=366]\n"
+    "!   2  00.00.0000  00.00.0000   +1.0:>   1922     5/03/07\n"
+    "    3  01.01.2001  31.01.2001   -1.0:>    -31     0/-1/-1\n"
+    "<--------------------------------------------------------->\n"
+    "                          РЕЗУЛЬТАТ :>   2440     6/08/10 [6/08/10 из расчета дней=2440]\n"
+    "ВНИМАНИЕ! если * (звездочка) - первый символ, то эта строка не расчитывается\n";
+
+TEST_F(ProtocolCli, PrintsTheEvaluatedProtocolInUtf8) {
+    Write("p.txt", kProtocol);
+    EXPECT_EQ(Run("'" + Path("p.txt") + "'"), 0) << err_;
+    EXPECT_EQ(out_, kEvaluatedUtf8);
+    EXPECT_EQ(err_, "");
+}
+
+TEST_F(ProtocolCli, WritesCp1251WithCrLfAndEvaluatingAgainChangesNothing) {
+    Write("p.txt", kProtocol);
+    ASSERT_EQ(Run("-o '" + Path("once.txt") + "' '" + Path("p.txt") + "'"), 0) << err_;
+    EXPECT_EQ(out_, "");
+    const std::string once = Read(Path("once.txt"));
+    // "РЕЗУЛЬТАТ" in code page 1251, and every line ended by CR LF.
+    EXPECT_NE(once.find("\xD0\xC5\xC7\xD3\xCB\xDC\xD2\xC0\xD2 :>   2440"), std::string::npos);
+    EXPECT_EQ(once.substr(once.size() - 2), "\r\n");
+    std::size_t lf = 0, crlf = 0;
+    for (std::size_t i = 0; i < once.size(); ++i)
+        if (once[i] == '\n') {
+            ++lf;
+            if (i > 0 && once[i - 1] == '\r') ++crlf;
+        }
+    EXPECT_EQ(lf, 6u);
+    EXPECT_EQ(crlf, 6u);
+
+    ASSERT_EQ(Run("'" + Path("once.txt") + "' -o '" + Path("twice.txt") + "'"), 0) << err_;
+    EXPECT_EQ(Read(Path("twice.txt")), once);
+}
+
+TEST_F(ProtocolCli, FailuresExitWithStatusTwoAndOneLine) {
+    EXPECT_EQ(Run("'" + Path("missing.txt") + "'"), 2);
+    EXPECT_EQ(out_, "");
+    EXPECT_NE(err_.find("missing.txt"), std::string::npos);
+    EXPECT_EQ(err_.find('\n'), err_.size() - 1);
+
+    EXPECT_EQ(Run(""), 2);
+    EXPECT_EQ(Run("a.txt b.txt"), 2);
+
+    Write("p.txt", kProtocol);
+    EXPECT_EQ(Run("-o '" + Path("no/such/folder/out.txt") + "' '" + Path("p.txt") + "'"), 2);
+    EXPECT_EQ(err_.find('\n'), err_.size() - 1);
+    EXPECT_FALSE(fs::exists(Path("no")));
+}
+
+TEST_F(ProtocolCli, HostileFileIsEvaluatedToTheEnd) {
+    std::string bytes(std::string("\0\x01\xFF:>\x80", 6) + "\r\n" + std::string(200000, '|') +
+                      "\n!" + std::string(5000, '/') + "\r" +
+                      "    9  01.01.2000  10.01.2000   +1.0:>\r\n");
+    Write("hostile.txt", bytes);
+    ASSERT_EQ(Run("'" + Path("hostile.txt") + "'"), 0) << err_;
+    EXPECT_NE(out_.find("    9  01.01.2000  10.01.2000   +1.0:>     10     0/00/10\n"),
+              std::string::npos);
+    EXPECT_NE(out_.find("РЕЗУЛЬТАТ :>     10"), std::string::npos);
+}
+
+}  // namespace
