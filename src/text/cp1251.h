@@ -92,7 +92,7 @@ consteval Literal<N> MakeLiteral(const char (&utf8)[N]) {
 
 // KV_TEXT("Дата1"): the literal as code page 1251 bytes, converted while compiling.
 #define KV_TEXT(utf8) (::kv::cp1251_detail::MakeLiteral(utf8).str())
-// KV_TEXT_VIEW for constexpr tables: keep the Literal object and take .view().
+// KV_LITERAL for constexpr tables: keeps the Literal object; take .view().
 #define KV_LITERAL(utf8) (::kv::cp1251_detail::MakeLiteral(utf8))
 
 // Text in code page 1251 to UTF-8 (unassigned byte 0x98 becomes U+FFFD).

@@ -242,6 +242,17 @@ TEST(Periods, TextRoundTrip) {
     }
 }
 
+TEST(DayCountValue, WholeNumbersOnly) {
+    EXPECT_EQ(DayCountValue(" 10 "), 10);
+    EXPECT_EQ(DayCountValue("-7"), -7);
+    EXPECT_EQ(DayCountValue("+7"), 7);
+    EXPECT_EQ(DayCountValue("2147483647"), INT32_MAX);
+    EXPECT_EQ(DayCountValue("2147483648"), 0);
+    EXPECT_EQ(DayCountValue("1.5"), 0);
+    EXPECT_EQ(DayCountValue("1 0"), 0);
+    EXPECT_EQ(DayCountValue(""), 0);
+}
+
 TEST(DateTextReaders, TakeHostileInputs) {
     for (const std::string& text : kv::testing::HostileInputs()) {
         Date date{7, 7, 7};
