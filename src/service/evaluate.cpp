@@ -161,9 +161,18 @@ bool EvaluateReadyLine(std::string text, ServiceTotals& totals, std::string& reb
     if (!totals.Count(add ? days : -days, p, add)) return false;
     PadText(column1, ' ', 10, false);
     PadText(column2, ' ', 10, false);
-    rebuilt = "!" + IntToPadText(number, 4, ' ') + "  " + column1 + "  " + column2 + "   " +
-              coeffText + ":> " + IntToPadText(static_cast<std::int32_t>(days), 6, ' ') + "  " +
-              ColumnText(p);
+    rebuilt.assign(1, '!');
+    rebuilt += IntToPadText(number, 4, ' ');
+    rebuilt += "  ";
+    rebuilt += column1;
+    rebuilt += "  ";
+    rebuilt += column2;
+    rebuilt += "   ";
+    rebuilt += coeffText;
+    rebuilt += ":> ";
+    rebuilt += IntToPadText(static_cast<std::int32_t>(days), 6, ' ');
+    rebuilt += "  ";
+    rebuilt += ColumnText(p);
     return true;
 }
 

@@ -105,8 +105,16 @@ std::string FormatDateLine(std::int32_t number, const Date& start, const Date& e
                            std::string_view coefficient) {
     std::string coeff(coefficient);
     PadText(coeff, ' ', 6, false);
-    return " " + IntToPadText(number, 4, ' ') + "  " + ProtocolDateText(start) + "  " +
-           ProtocolDateText(end) + " " + coeff + ":>";
+    std::string line(1, ' ');
+    line += IntToPadText(number, 4, ' ');
+    line += "  ";
+    line += ProtocolDateText(start);
+    line += "  ";
+    line += ProtocolDateText(end);
+    line += ' ';
+    line += coeff;
+    line += ":>";
+    return line;
 }
 
 std::string YmdColumnText(std::int32_t years, std::int32_t months, std::int32_t days) {
@@ -118,8 +126,15 @@ std::string FormatReadyPeriodLine(std::int32_t number, std::int32_t years, std::
                                   std::int32_t days, std::string_view coefficient) {
     std::string coeff(coefficient);
     PadText(coeff, ' ', 6, false);
-    return "!" + IntToPadText(number, 4, ' ') + "  00.00.0000  00.00.0000 " + coeff + ":>" +
-           IntToPadText(0, 7, ' ') + "  " + YmdColumnText(years, months, days);
+    std::string line(1, '!');
+    line += IntToPadText(number, 4, ' ');
+    line += "  00.00.0000  00.00.0000 ";
+    line += coeff;
+    line += ":>";
+    line += IntToPadText(0, 7, ' ');
+    line += "  ";
+    line += YmdColumnText(years, months, days);
+    return line;
 }
 
 PeriodEntryResult EnterPeriod(const PeriodEntryInput& input, std::int32_t number) {
