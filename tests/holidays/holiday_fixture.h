@@ -8,10 +8,25 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "holidays/kvcalendar.h"
+
+namespace kv {
+
+inline void PrintTo(const Date& d, std::ostream* os) {
+    *os << d.Day << "." << d.Month << "." << d.Year;
+}
+inline void PrintTo(const DayCounts& c, std::ostream* os) {
+    *os << "{" << c.WorkDays << " " << c.Saturdays << " " << c.Sundays << " | " << c.Holidays
+        << ": " << c.HolidaysOnWorkDays << " " << c.HolidaysOnSaturdays << " "
+        << c.HolidaysOnSundays << "}";
+}
+
+}  // namespace kv
 
 namespace kv::testing {
 
