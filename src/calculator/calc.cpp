@@ -174,8 +174,12 @@ CalcMessage CalcCountedDays(CalcFields& fields, int mode, unsigned flags, kvCale
             if (!TextToDate(fields.Date1, first)) return Report(CalcMessageId::M1, fields.Date1);
             if (!TextToDate(fields.Date2, last)) return Report(CalcMessageId::M2, fields.Date2);
             if (DateKey(last) < DateKey(first)) return Report(CalcMessageId::M3);
-            const DayCounts c = calendar.CountDaysInRange(first.Year, first.Month, first.Day,
-                                                          last.Year, last.Month, last.Day);
+            // A count that cannot see the holidays (an unreadable year file, a year the
+            // calendar cannot show) would give a wrong figure: report it instead.
+            DayCounts c;
+            if (!calendar.CountDaysInRange(first.Year, first.Month, first.Day, last.Year,
+                                           last.Month, last.Day, c))
+                return Report(CalcMessageId::S3);
             std::int64_t count = c.WorkDays;
             if (!(flags & SkipSaturdays)) count += c.Saturdays;
             if (!(flags & SkipSundays)) count += c.Sundays;

@@ -15,6 +15,7 @@ struct CalcFields {
     std::string DayCount;
     std::string Date2;
     std::string Result;
+    friend bool operator==(const CalcFields&, const CalcFields&) = default;
 };
 
 enum CalcMode : int { cmNone = -1, cmDate2 = 0, cmDays = 1, cmDate1 = 2 };
