@@ -1,0 +1,619 @@
+// The .xlsx workbook: reading the cells of fixtures made by LibreOffice Calc, writing values and
+// styles, storing only what changed, and refusing whatever it cannot change safely.
+
+#include "spreadsheet/xlsx.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <set>
+
+#include "spreadsheet/xlsx_helpers.h"
+#include "text/cp1251.h"
+
+namespace kv {
+namespace {
+
+using test::CopyFixture;
+using test::MakeZip;
+using test::MinimalWorkbook;
+using test::ReadAll;
+using test::ReadZip;
+using test::TempDir;
+using test::WriteAll;
+using test::ZipPart;
+
+// Loads a workbook or fails the test with the message.
+void MustLoad(XlsxWorkbook& wb, const std::string& path) {
+    std::string error;
+    ASSERT_TRUE(wb.Load(path, error)) << Cp1251ToUtf8(error);
+}
+
+void MustSave(XlsxWorkbook& wb, const std::string& backup = {}) {
+    std::string error;
+    ASSERT_TRUE(wb.Save(error, backup)) << Cp1251ToUtf8(error);
+}
+
+std::string SheetXml(const std::string& path) {
+    return ZipPart(path, "xl/worksheets/sheet1.xml");
+}
+
+// The XML of one cell element, "<c r=\"B2\" .../c>" or "<c r=\"B2\" .../>".
+std::string CellXml(const std::string& sheet, const std::string& ref) {
+    const auto start = sheet.find("<c r=\"" + ref + "\"");
+    if (start == std::string::npos) return {};
+    const auto selfClose = sheet.find("/>", start);
+    const auto close = sheet.find("</c>", start);
+    const auto open = sheet.find('>', start);
+    if (selfClose != std::string::npos && selfClose + 1 == open)
+        return sheet.substr(start, open - start + 1);
+    return sheet.substr(start, close + 4 - start);
+}
+
+// The style attribute of a cell's XML, " s=\"3\"", or empty.
+std::string StyleOf(const std::string& cell) {
+    const auto s = cell.find(" s=\"");
+    return s == std::string::npos ? std::string() : cell.substr(s, cell.find('"', s + 4) - s + 1);
+}
+
+// ---- reading ---------------------------------------------------------------------------------
+
+TEST(XlsxRead, EveryKindOfCellAsText) {
+    XlsxWorkbook wb;
+    MustLoad(wb, test::FixturePath("cell_types.xlsx"));
+    const struct {
+        int row;
+        std::string text;
+    } cases[] = {
+        {1, KV_TEXT("Привет,мир")},  // shared string, Cyrillic, blanks removed
+        {2, "42"},
+        {3, "1.5"},
+        {4, "-0.001"},
+        {5, "1234567.25"},
+        {6, "15.03.2024"},    // a number with a date format
+        {7, "15.03.2024"},    // date and time: the day
+        {8, "0.5"},           // a time alone is no date
+        {10, "5"},            // the cached value of a formula
+        {11, "abc"},          // the cached text of a formula
+        {12, "0.25"},         // a percentage is a number
+        {13, "abc"},          // "  a b  c  "
+        {14, "'01.01.2000"},  // an apostrophe stored in the text stays
+        {15, "7"},
+        {16, ""},  // past the last row
+    };
+    for (const auto& c : cases) EXPECT_EQ(wb.ReadCell(c.row, 2), c.text) << "row " << c.row;
+    EXPECT_EQ(CleanCellText(wb.ReadCell(14, 2)), "01.01.2000");
+    EXPECT_EQ(wb.ReadCellInt(2, 2), 42);
+    EXPECT_EQ(wb.ReadCellInt(3, 2), 0);
+    EXPECT_EQ(wb.ReadCell(1, 3), "") << "a cell the sheet does not have";
+    EXPECT_FALSE(wb.Changed());
+}
+
+TEST(XlsxRead, InlineBooleanErrorAndEscapedStrings) {
+    TempDir dir;
+    const std::string path = dir.File("kinds.xlsx");
+    ASSERT_TRUE(MakeZip(
+        path,
+        MinimalWorkbook("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>in</t></is></c>"
+                        "<c r=\"B1\" t=\"inlineStr\"><is><r><t>ri</t></r><r><t>ch</t></r></is></c>"
+                        "<c r=\"C1\" t=\"b\"><v>1</v></c><c r=\"D1\" t=\"b\"><v>0</v></c>"
+                        "<c r=\"E1\" t=\"e\"><f>1/0</f><v>#DIV/0!</v></c>"
+                        "<c r=\"F1\" t=\"inlineStr\"><is><t>a_x000D_b_x005F_x0041_</t></is></c>"
+                        "<c r=\"G1\" t=\"d\"><v>2024-02-29T00:00:00</v></c>"
+                        "<c r=\"H1\"><f>A1&amp;B1</f></c></row>")));
+    XlsxWorkbook wb;
+    MustLoad(wb, path);
+    EXPECT_EQ(wb.ReadCell(1, 1), "in");
+    EXPECT_EQ(wb.ReadCell(1, 2), "rich");
+    EXPECT_EQ(wb.ReadCell(1, 3), "TRUE");
+    EXPECT_EQ(wb.ReadCell(1, 4), "FALSE");
+    EXPECT_EQ(wb.ReadCell(1, 5), "#DIV/0!");
+    EXPECT_EQ(wb.ReadCell(1, 6), "a\rb_x0041_");
+    EXPECT_EQ(wb.ReadCell(1, 7), "29.02.2024");
+    EXPECT_EQ(wb.ReadCell(1, 8), "") << "a formula without a cached value";
+}
+
+TEST(XlsxRead, CellsAndRowsWithoutReferencesAndPrefixedElements) {
+    TempDir dir;
+    const std::string plain = dir.File("plain.xlsx");
+    ASSERT_TRUE(
+        MakeZip(plain, MinimalWorkbook("<row><c><v>1</v></c><c><v>2</v></c></row>"
+                                       "<row><c r=\"C2\"><v>3</v></c><c><v>4</v></c></row>")));
+    XlsxWorkbook wb;
+    MustLoad(wb, plain);
+    EXPECT_EQ(wb.ReadCell(1, 1), "1");
+    EXPECT_EQ(wb.ReadCell(1, 2), "2");
+    EXPECT_EQ(wb.ReadCell(2, 3), "3");
+    EXPECT_EQ(wb.ReadCell(2, 4), "4");
+
+    const std::string prefixed = dir.File("prefixed.xlsx");
+    ASSERT_TRUE(MakeZip(
+        prefixed,
+        MinimalWorkbook("<x:row r=\"2\"><x:c r=\"B2\"><x:v>7</x:v></x:c></x:row>", "", "x")));
+    XlsxWorkbook px;
+    MustLoad(px, prefixed);
+    EXPECT_EQ(px.ReadCell(2, 2), "7");
+    px.WriteCell(2, 1, "new");
+    px.WriteCell(1, 1, "5");
+    MustSave(px);
+    const std::string sheet = SheetXml(prefixed);
+    EXPECT_NE(sheet.find("<x:row r=\"1\"><x:c r=\"A1\"><x:v>5</x:v></x:c></x:row>"),
+              std::string::npos)
+        << sheet;
+    EXPECT_NE(
+        sheet.find("<x:c r=\"A2\" t=\"inlineStr\"><x:is><x:t>new</x:t></x:is></x:c><x:c r=\"B2\">"),
+        std::string::npos)
+        << sheet;
+    XlsxWorkbook again;
+    MustLoad(again, prefixed);
+    EXPECT_EQ(again.ReadCell(2, 1), "new");
+}
+
+TEST(XlsxRead, SheetOneIsTheFirstWorksheetInTheWorkbooksOrder) {
+    TempDir dir;
+    auto parts = MinimalWorkbook("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    // The second worksheet part comes first in the workbook's order of sheets.
+    parts[2].second =
+        "<?xml version=\"1.0\"?><workbook "
+        "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+        "<sheet name=\"B\" sheetId=\"2\" r:id=\"rId2\"/><sheet name=\"A\" sheetId=\"1\" "
+        "r:id=\"rId1\"/></sheets></workbook>";
+    parts[3].second =
+        "<?xml version=\"1.0\"?><Relationships "
+        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+        "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+        "Target=\"/xl/worksheets/other.xml\"/></Relationships>";
+    parts.emplace_back(
+        "xl/worksheets/other.xml",
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<sheetData><row r=\"1\"><c r=\"A1\"><v>2</v></c></row></sheetData></worksheet>");
+    const std::string path = dir.File("order.xlsx");
+    ASSERT_TRUE(MakeZip(path, parts));
+    XlsxWorkbook wb;
+    MustLoad(wb, path);
+    EXPECT_EQ(wb.ReadCell(1, 1), "2");
+}
+
+// ---- writing and storing ---------------------------------------------------------------------
+
+TEST(XlsxWrite, ValuesAreTypedAndReadBackAfterSaving) {
+    TempDir dir;
+    const std::string path = CopyFixture(dir, "cell_types.xlsx");
+    XlsxWorkbook wb;
+    MustLoad(wb, path);
+    ASSERT_TRUE(wb.WriteCell(2, 3, " 366 "));
+    ASSERT_TRUE(wb.WriteCell(3, 3, "-70"));
+    ASSERT_TRUE(wb.WriteCell(4, 3, "1.5"));
+    ASSERT_TRUE(wb.WriteCell(5, 3, "'0/11/07"));
+    ASSERT_TRUE(wb.WriteCell(6, 3, KV_TEXT("Результат")));
+    ASSERT_TRUE(wb.WriteCell(7, 3, "007"));
+    ASSERT_TRUE(wb.WriteCell(8, 3, std::string("a\x01<&>\"b", 8)));
+    ASSERT_TRUE(wb.WriteCell(9, 3, "x_x0041_y"));
+    ASSERT_TRUE(wb.WriteCell(1, 2, ""));      // empties a shared-string cell
+    ASSERT_TRUE(wb.WriteCell(20, 5, "far"));  // a new row past the end
+    EXPECT_EQ(wb.ReadCell(2, 3), "366") << "reads see the writes before saving";
+    MustSave(wb);
+
+    const std::string sheet = SheetXml(path);
+    EXPECT_EQ(CellXml(sheet, "C2"), "<c r=\"C2\"><v>366</v></c>");
+    EXPECT_EQ(CellXml(sheet, "C3"), "<c r=\"C3\"><v>-70</v></c>");
+    EXPECT_EQ(CellXml(sheet, "C5"), "<c r=\"C5\" t=\"inlineStr\"><is><t>0/11/07</t></is></c>");
+    EXPECT_EQ(CellXml(sheet, "C7"), "<c r=\"C7\" t=\"inlineStr\"><is><t>007</t></is></c>");
+    EXPECT_EQ(CellXml(sheet, "B1"), "<c r=\"B1\" s=\"0\"/>") << "empty, style kept";
+
+    XlsxWorkbook back;
+    MustLoad(back, path);
+    EXPECT_EQ(back.ReadCell(2, 3), "366");
+    EXPECT_EQ(back.ReadCell(3, 3), "-70");
+    EXPECT_EQ(back.ReadCell(4, 3), "1.5");
+    EXPECT_EQ(back.ReadCell(5, 3), "0/11/07");
+    EXPECT_EQ(back.ReadCell(6, 3), KV_TEXT("Результат"));
+    EXPECT_EQ(back.ReadCell(7, 3), "007");
+    EXPECT_EQ(back.ReadCell(8, 3), std::string("a\x01<&>\"b", 8));
+    EXPECT_EQ(back.ReadCell(9, 3), "x_x0041_y");
+    EXPECT_EQ(back.ReadCell(1, 2), "");
+    EXPECT_EQ(back.ReadCell(20, 5), "far");
+    EXPECT_EQ(back.ReadCell(1, 1), "text") << "cells around the writes are unchanged";
+    EXPECT_EQ(back.ReadCell(6, 2), "15.03.2024");
+    EXPECT_NE(sheet.find("<dimension ref=\"A1:E20\"/>"), std::string::npos)
+        << "grown to the new cell";
+}
+
+TEST(XlsxWrite, KeepsTheCellsStyleAndDatesInDateCellsStayDates) {
+    TempDir dir;
+    const std::string path = CopyFixture(dir, "cell_types.xlsx");
+    const std::string before = SheetXml(path);
+    XlsxWorkbook wb;
+    MustLoad(wb, path);
+    wb.WriteCell(15, 2, "8");          // the italic cell
+    wb.WriteCell(6, 2, "20.05.2024");  // a date cell
+    wb.WriteCell(7, 2, "20.05.24");    // not the full form: a text
+    MustSave(wb);
+    const std::string sheet = SheetXml(path);
+    const auto style = StyleOf;
+    EXPECT_EQ(style(CellXml(sheet, "B15")), style(CellXml(before, "B15")));
+    EXPECT_FALSE(style(CellXml(before, "B15")).empty());
+    EXPECT_EQ(style(CellXml(sheet, "B6")), style(CellXml(before, "B6")));
+    EXPECT_NE(CellXml(sheet, "B6").find("<v>45432</v>"), std::string::npos) << CellXml(sheet, "B6");
+    EXPECT_NE(CellXml(sheet, "B7").find("inlineStr"), std::string::npos);
+    XlsxWorkbook back;
+    MustLoad(back, path);
+    EXPECT_EQ(back.ReadCell(6, 2), "20.05.2024");
+    EXPECT_EQ(back.ReadCell(7, 2), "20.05.24");
+    EXPECT_EQ(back.ReadCell(15, 2), "8");
+}
+
+TEST(XlsxWrite, OnlyChangedPartsAreRewrittenAndARecalculationIsAskedFor) {
+    TempDir dir;
+    const std::string path = CopyFixture(dir, "service_example.xlsx");
+    const auto before = ReadZip(path);
+    XlsxWorkbook wb;
+    MustLoad(wb, path);
+    wb.WriteCell(2, 6, "366");
+    MustSave(wb);
+    const auto after = ReadZip(path);
+    ASSERT_EQ(after.size(), before.size());
+    const std::set<std::string> rewritten = {"xl/worksheets/sheet1.xml", "xl/workbook.xml"};
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(after[i].first, before[i].first) << "entries keep their order";
+        if (rewritten.count(before[i].first)) continue;
+        EXPECT_EQ(after[i].second.Compressed, before[i].second.Compressed) << before[i].first;
+        EXPECT_EQ(after[i].second.Crc, before[i].second.Crc) << before[i].first;
+    }
+    const std::string workbook = ZipPart(path, "xl/workbook.xml");
+    EXPECT_NE(workbook.find("fullCalcOnLoad=\"1\""), std::string::npos) << workbook;
+    // The rest of the workbook part is as it was.
+    std::string original = ZipPart(test::FixturePath("service_example.xlsx"), "xl/workbook.xml");
+    original.insert(original.find("/>", original.find("<calcPr")), " fullCalcOnLoad=\"1\"");
+    EXPECT_EQ(workbook, original);
+}
+
+TEST(XlsxWrite, NothingIsWrittenWithoutChanges) {
+    TempDir dir;
+    const std::string path = CopyFixture(dir, "calc_example.xlsx");
+    const std::string bytes = ReadAll(path);
+    XlsxWorkbook wb;
+    MustLoad(wb, path);
+    wb.ReadCell(2, 3);
+    MustSave(wb, WorkbookBackupPath(path));
+    EXPECT_EQ(ReadAll(path), bytes);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"calc_example.xlsx"}) << "and no copy";
+}
+
+TEST(XlsxWrite, WritingOverAFormulaRemovesIt) {
+    TempDir dir;
+    const std::string path = CopyFixture(dir, "calc_example.xlsx");
+    XlsxWorkbook wb;
+    MustLoad(wb, path);
+    EXPECT_EQ(wb.ReadCell(3, 4), "0") << "the cached value of =0";
+    wb.WriteCell(3, 4, "30");
+    MustSave(wb);
+    const std::string sheet = SheetXml(path);
+    EXPECT_EQ(CellXml(sheet, "D3").find("<f"), std::string::npos) << CellXml(sheet, "D3");
+    EXPECT_NE(CellXml(sheet, "F2").find("<f"), std::string::npos) << "other formulas stay";
+}
+
+TEST(XlsxWrite, OverwritingASharedFormulaGivesTheOtherCellsTheirOwn) {
+    TempDir dir;
+    const std::string path = dir.File("shared.xlsx");
+    ASSERT_TRUE(MakeZip(
+        path,
+        MinimalWorkbook("<row r=\"1\"><c r=\"C1\"><f t=\"shared\" ref=\"C1:C3\" "
+                        "si=\"0\">A1+$B$1*B1</f><v>1</v></c></row>"
+                        "<row r=\"2\"><c r=\"C2\"><f t=\"shared\" si=\"0\"/><v>2</v></c></row>"
+                        "<row r=\"3\"><c r=\"C3\"><f t=\"shared\" si=\"0\"/><v>3</v></c></row>")));
+    XlsxWorkbook wb;
+    MustLoad(wb, path);
+    wb.WriteCell(1, 3, "9");
+    MustSave(wb);
+    const std::string sheet = SheetXml(path);
+    EXPECT_EQ(CellXml(sheet, "C2"), "<c r=\"C2\"><f>A2+$B$1*B2</f><v>2</v></c>");
+    EXPECT_EQ(CellXml(sheet, "C3"), "<c r=\"C3\"><f>A3+$B$1*B3</f><v>3</v></c>");
+}
+
+TEST(ShiftFormulaReferences, MovesRelativePartsOnly) {
+    const struct {
+        const char* in;
+        int rows, cols;
+        const char* out;
+    } cases[] = {
+        {"A1+B2", 1, 0, "A2+B3"},
+        {"$A$1+A$1+$A1", 2, 1, "$A$1+B$1+$A3"},
+        {"SUM(D2:D4)*2", 3, 0, "SUM(D5:D7)*2"},
+        {"LOG10(A1)", 1, 0, "LOG10(A2)"},  // a function is no reference
+        {"\"A1\"&A1", 1, 0, "\"A1\"&A2"},  // nor a string
+        {"'Sheet A1'!B2+Sheet2!C3", 1, 1, "'Sheet A1'!C3+Sheet2!D4"},
+        {"SUM(A:B)+SUM(1:2)", 1, 1, "SUM(B:C)+SUM(2:3)"},
+        {"A1", -1, 0, "#REF!"},
+        {"XFD1", 0, 1, "#REF!"},
+        {"TRUE+ABCD1+1.5E3", 1, 1, "TRUE+ABCD1+1.5E3"},
+        {"Table1[Col]+A1", 1, 0, "Table1[Col]+A2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ShiftFormulaReferences(c.in, c.rows, c.cols), c.out) << c.in;
+}
+
+TEST(XlsxStyle, ResultStyleIsBoldAndCentredAddedBesideTheOtherStyles) {
+    TempDir dir;
+    const std::string path = CopyFixture(dir, "service_example.xlsx");
+    const std::string stylesBefore = ZipPart(path, "xl/styles.xml");
+    XlsxWorkbook wb;
+    MustLoad(wb, path);
+    ASSERT_TRUE(wb.SetResultCellsStyle(5, 5, 7));
+    wb.WriteCell(5, 5, KV_TEXT("Результат"));
+    MustSave(wb);
+    const std::string styles = ZipPart(path, "xl/styles.xml");
+    // Existing fonts and cell formats stay where they were; the new ones come at the end.
+    const auto cut = [](const std::string& s, const std::string& from, const std::string& to) {
+        const auto a = s.find(from);
+        return s.substr(a, s.find(to, a) - a);
+    };
+    const std::string oldXfs = cut(stylesBefore, "<cellXfs", "</cellXfs>");
+    const std::string newXfs = cut(styles, "<cellXfs", "</cellXfs>");
+    const std::string oldItems = oldXfs.substr(oldXfs.find('>') + 1);
+    EXPECT_EQ(newXfs.find(oldItems), newXfs.find('>') + 1) << newXfs;
+    const std::string added = newXfs.substr(newXfs.find('>') + 1 + oldItems.size());
+    EXPECT_NE(added.find("<alignment horizontal=\"center\" vertical=\"center\""), std::string::npos)
+        << added;
+    const std::string newFonts = cut(styles, "<fonts", "</fonts>");
+    EXPECT_EQ(newFonts.find(cut(stylesBefore, "<fonts", "</fonts>")
+                                .substr(cut(stylesBefore, "<fonts", "</fonts>").find('>'))),
+              newFonts.find('>'));
+    EXPECT_NE(newFonts.rfind("<font><b/>"), std::string::npos) << newFonts;
+    EXPECT_EQ(cut(styles, "<cellStyles", "</styleSheet>"),
+              cut(stylesBefore, "<cellStyles", "</styleSheet>"));
+
+    // Styling again reuses what the first run added.
+    XlsxWorkbook again;
+    MustLoad(again, path);
+    ASSERT_TRUE(again.SetResultCellsStyle(5, 5, 7));
+    MustSave(again);
+    EXPECT_EQ(ZipPart(path, "xl/styles.xml"), styles);
+    const std::string sheet = SheetXml(path);
+    const std::string e5 = StyleOf(CellXml(sheet, "E5"));
+    EXPECT_FALSE(e5.empty());
+    EXPECT_EQ(StyleOf(CellXml(sheet, "F5")), e5);
+    EXPECT_EQ(StyleOf(CellXml(sheet, "G5")), e5);
+    EXPECT_EQ(StyleOf(CellXml(sheet, "C6")),
+              StyleOf(CellXml(SheetXml(test::FixturePath("service_example.xlsx")), "C6")))
+        << "the cell below keeps its own style";
+}
+
+TEST(XlsxStyle, AWorkbookWithoutStylesGetsAStylesPart) {
+    TempDir dir;
+    const std::string path = dir.File("bare.xlsx");
+    ASSERT_TRUE(MakeZip(path, MinimalWorkbook("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>")));
+    XlsxWorkbook wb;
+    MustLoad(wb, path);
+    ASSERT_TRUE(wb.SetResultCellsStyle(1, 1, 2));
+    MustSave(wb);
+    const std::string styles = ZipPart(path, "xl/styles.xml");
+    EXPECT_NE(styles.find("<cellXfs count=\"2\">"), std::string::npos) << styles;
+    EXPECT_NE(ZipPart(path, "[Content_Types].xml").find("/xl/styles.xml"), std::string::npos);
+    EXPECT_NE(ZipPart(path, "xl/_rels/workbook.xml.rels").find("styles.xml"), std::string::npos);
+    EXPECT_EQ(CellXml(SheetXml(path), "A1"), "<c r=\"A1\" s=\"1\"><v>1</v></c>");
+    XlsxWorkbook back;
+    MustLoad(back, path);
+    EXPECT_EQ(back.ReadCell(1, 1), "1");
+}
+
+// ---- storing safely --------------------------------------------------------------------------
+
+TEST(XlsxSave, TheFirstChangeKeepsACopyOfTheWorkbookAsItWas) {
+    EXPECT_EQ(WorkbookBackupPath("/a/b/book.xlsx"), "/a/b/book.before-kronvel.xlsx");
+    EXPECT_EQ(WorkbookBackupPath("/a/b.c/book"), "/a/b.c/book.before-kronvel.xlsx");
+    EXPECT_EQ(WorkbookBackupPath("/a/.hidden"), "/a/.hidden.before-kronvel.xlsx");
+    EXPECT_EQ(WorkbookBackupPath("Book.XLSM"), "Book.before-kronvel.XLSM");
+
+    TempDir dir;
+    const std::string path = CopyFixture(dir, "calc_example.xlsx");
+    const std::string original = ReadAll(path);
+    XlsxWorkbook wb;
+    MustLoad(wb, path);
+    wb.WriteCell(2, 5, "11.01.2000");
+    MustSave(wb, WorkbookBackupPath(path));
+    EXPECT_EQ(ReadAll(WorkbookBackupPath(path)), original);
+    EXPECT_NE(ReadAll(path), original);
+    // A later save in the same object goes on from the stored state.
+    wb.WriteCell(3, 5, "x");
+    MustSave(wb);
+    XlsxWorkbook back;
+    MustLoad(back, path);
+    EXPECT_EQ(back.ReadCell(2, 5), "11.01.2000");
+    EXPECT_EQ(back.ReadCell(3, 5), "x");
+    EXPECT_EQ(dir.Names(),
+              (std::vector<std::string>{"calc_example.before-kronvel.xlsx", "calc_example.xlsx"}));
+}
+
+TEST(XlsxSave, AReadOnlyFileIsRefusedAndLeftAsItWas) {
+    TempDir dir;
+    const std::string path = CopyFixture(dir, "calc_example.xlsx");
+    const std::string original = ReadAll(path);
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    XlsxWorkbook wb;
+    MustLoad(wb, path);
+    wb.WriteCell(2, 5, "1");
+    std::string error;
+    EXPECT_FALSE(wb.Save(error, WorkbookBackupPath(path)));
+    EXPECT_NE(error.find(KV_TEXT("только для чтения")), std::string::npos) << Cp1251ToUtf8(error);
+    EXPECT_EQ(ReadAll(path), original);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"calc_example.xlsx"});
+}
+
+TEST(XlsxSave, AFileThatVanishedOrChangedIsNotWritten) {
+    TempDir dir;
+    const std::string path = CopyFixture(dir, "calc_example.xlsx");
+    {
+        XlsxWorkbook wb;
+        MustLoad(wb, path);
+        wb.WriteCell(2, 5, "1");
+        std::filesystem::remove(path);
+        std::string error;
+        EXPECT_FALSE(wb.Save(error, WorkbookBackupPath(path)));
+        EXPECT_NE(error.find(KV_TEXT("исчез")), std::string::npos) << Cp1251ToUtf8(error);
+        EXPECT_TRUE(dir.Names().empty()) << "neither the workbook nor a copy comes back";
+    }
+    {
+        CopyFixture(dir, "calc_example.xlsx");
+        XlsxWorkbook wb;
+        MustLoad(wb, path);
+        wb.WriteCell(2, 5, "1");
+        const std::string other = ReadAll(test::FixturePath("service_example.xlsx"));
+        WriteAll(path, other);  // someone saved another workbook there meanwhile
+        std::string error;
+        EXPECT_FALSE(wb.Save(error));
+        EXPECT_NE(error.find(KV_TEXT("изменен")), std::string::npos) << Cp1251ToUtf8(error);
+        EXPECT_EQ(ReadAll(path), other);
+    }
+}
+
+TEST(XlsxSave, AFolderThatCannotBeWrittenLeavesNoTrace) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    TempDir dir;
+    const std::string path = CopyFixture(dir, "calc_example.xlsx");
+    const std::string original = ReadAll(path);
+    XlsxWorkbook wb;
+    MustLoad(wb, path);
+    wb.WriteCell(2, 5, "1");
+    ASSERT_EQ(::chmod(dir.Dir().c_str(), 0555), 0);
+    std::string error;
+    EXPECT_FALSE(wb.Save(error));
+    EXPECT_FALSE(error.empty());
+    ::chmod(dir.Dir().c_str(), 0755);
+    EXPECT_EQ(ReadAll(path), original);
+    EXPECT_EQ(dir.Names(), std::vector<std::string>{"calc_example.xlsx"});
+}
+
+// ---- refusing --------------------------------------------------------------------------------
+
+TEST(XlsxLoad, ForeignAndDamagedFilesAreRefusedWithAClearMessage) {
+    TempDir dir;
+    const std::string good = ReadAll(test::FixturePath("calc_example.xlsx"));
+    const auto docx = [] {
+        auto parts = MinimalWorkbook("");
+        parts[1].second =
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+            "officeDocument\" "
+            "Target=\"word/document.xml\"/></Relationships>";
+        parts.emplace_back("word/document.xml", "<w:document xmlns:w=\"urn:w\"/>");
+        return parts;
+    }();
+    auto strict = MinimalWorkbook("");
+    strict[2].second = "<workbook xmlns=\"http://purl.oclc.org/ooxml/spreadsheetml/main\"/>";
+    auto badXml = MinimalWorkbook("<row r=\"1\"><c r=\"A1\"><v>1</v></c>");
+    badXml[4].second.resize(badXml[4].second.size() - 20);
+    auto badRef = MinimalWorkbook("<row r=\"1\"><c r=\"1A\"><v>1</v></c></row>");
+    auto badRow = MinimalWorkbook("<row r=\"2000000\"/>");
+    auto noSheet = MinimalWorkbook("");
+    noSheet[2].second =
+        "<workbook "
+        "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheets/></workbook>";
+    auto noWorkbook = MinimalWorkbook("");
+    noWorkbook.erase(noWorkbook.begin() + 2);
+
+    struct Case {
+        const char* name;
+        std::string bytes;                                       // the file, or
+        std::vector<std::pair<std::string, std::string>> parts;  // a package to build
+        const char* says;                                        // UTF-8, part of the message
+    };
+    std::vector<Case> cases = {
+        {"old.xls", ReadAll(test::FixturePath("cell_types.xls")), {}, "старого формата (.xls)"},
+        {"open.ods", ReadAll(test::FixturePath("cell_types.ods")), {}, "OpenDocument"},
+        {"text.xlsx", "N;Date\n1;01.01.2000\n", {}, "не является книгой Excel"},
+        {"empty.xlsx", "", {}, "не является книгой Excel"},
+        {"nul.xlsx", std::string(4096, '\0'), {}, "не является книгой Excel"},
+        {"half.xlsx", good.substr(0, good.size() / 2), {}, "повреждена"},
+        {"tail.xlsx", good.substr(0, good.size() - 10), {}, "повреждена"},
+        {"doc.docx", {}, docx, "не является книгой Excel"},
+        {"strict.xlsx", {}, strict, "Strict"},
+        {"badxml.xlsx", {}, badXml, "повреждена"},
+        {"badref.xlsx", {}, badRef, "повреждена"},
+        {"badrow.xlsx", {}, badRow, "повреждена"},
+        {"nosheet.xlsx", {}, noSheet, "нет ни одного рабочего листа"},
+        {"noworkbook.xlsx", {}, noWorkbook, "повреждена"},
+        {"missing.xlsx", {}, {}, "не найден"},
+    };
+    // A flipped byte in the middle of a deflated entry: the checksum no longer matches.
+    {
+        std::string flipped = good;
+        const auto at = flipped.find("xl/styles.xml");
+        flipped[at + 60] ^= 0x55;
+        cases.push_back({"flipped.xlsx", flipped, {}, "повреждена"});
+    }
+    for (auto& c : cases) {
+        const std::string path = dir.File(c.name);
+        if (!c.parts.empty()) {
+            ASSERT_TRUE(MakeZip(path, c.parts)) << c.name;
+        } else if (std::string(c.name) != "missing.xlsx") {
+            WriteAll(path, c.bytes);
+        }
+        const std::string before = ReadAll(path);
+        XlsxWorkbook wb;
+        std::string error;
+        EXPECT_FALSE(wb.Load(path, error)) << c.name;
+        EXPECT_NE(Cp1251ToUtf8(error).find(c.says), std::string::npos)
+            << c.name << ": " << Cp1251ToUtf8(error);
+        EXPECT_EQ(ReadAll(path), before) << c.name;
+    }
+    EXPECT_EQ(dir.Names().size(), cases.size() - 1) << "nothing else was written";
+}
+
+TEST(XlsxLoad, HostileBytesNeverCrash) {
+    TempDir dir;
+    const std::string good = ReadAll(test::FixturePath("service_example.xlsx"));
+    std::mt19937 rng(20240517);
+    const std::string path = dir.File("fuzz.xlsx");
+    for (int round = 0; round < 200; ++round) {
+        std::string bytes = good;
+        const int flips = 1 + static_cast<int>(rng() % 8);
+        for (int k = 0; k < flips; ++k) bytes[rng() % bytes.size()] = static_cast<char>(rng());
+        if (round % 5 == 0) bytes.resize(rng() % bytes.size());
+        WriteAll(path, bytes);
+        XlsxWorkbook wb;
+        std::string error;
+        if (wb.Load(path, error)) {
+            for (int r = 1; r <= 6; ++r)
+                for (int c = 1; c <= 8; ++c) wb.ReadCell(r, c);
+            wb.WriteCell(2, 6, "1");
+            wb.SetResultCellsStyle(5, 5, 7);
+            wb.Save(error);
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+    // Hostile sheet contents inside a sound package.
+    const std::vector<std::string> sheets = {
+        std::string("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a\0b</t></is></c></row>", 62),
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>99999999999999999999</v></c>"
+        "<c r=\"B1\" t=\"s\"><v>-1</v></c><c r=\"C1\"><v>1e400</v></c><c r=\"D1\" "
+        "s=\"999\"><v>x</v></c></row>",
+        "<row r=\"1\"><c r=\"XFD1\"><v>1</v></c><c><v>2</v></c></row>",
+        "<row r=\"1048576\"><c r=\"A1048576\"><v>1</v></c></row><row><c><v>1</v></c></row>",
+        "<row r=\"3\"/><row r=\"1\"/><row r=\"3\"><c r=\"A3\"/><c r=\"A3\"><v>5</v></c></row>",
+        std::string(20000, '<'),
+        "<row r=\"1\">" + std::string(100000, 'x') + "</row>",
+    };
+    for (const auto& s : sheets) {
+        ASSERT_TRUE(MakeZip(path, MinimalWorkbook(s)));
+        XlsxWorkbook wb;
+        std::string error;
+        if (wb.Load(path, error)) {
+            wb.ReadCell(1, 1);
+            wb.ReadCell(1, 4);
+            wb.WriteCell(1, 1, "1");
+            wb.WriteCell(2, 2, "x");
+            wb.SetResultCellsStyle(1, 1, 4);
+            EXPECT_TRUE(wb.Save(error)) << Cp1251ToUtf8(error);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kv
