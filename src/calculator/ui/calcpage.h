@@ -76,7 +76,9 @@ class CalculatorPage : public QWidget {
     // a message of the calculation is shown with ShowError.
     void CalculateDates();
     // Mode, condition and holiday switch in section "ANY" of the settings file at iniPath.
-    void SaveCalcSettings(const std::string& iniPath);
+    // Saving reports failure by its result and a reason in error (code page 1251).
+    bool SaveCalcSettings(const std::string& iniPath, std::string& error);
+    // Mode 0, rule 1 and the switch ticked first, then the stored choices.
     void LoadCalcSettings(const std::string& iniPath);
     // Both dates become today's date (dd.MM.yyyy), the day count 0.
     void ShowToday();

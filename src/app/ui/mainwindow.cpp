@@ -1,0 +1,372 @@
+#include "app/ui/mainwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/settings.h"
+#include "app/ui/aboutbox.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/formats.h"
+#include "app/ui/spinedit.h"
+#include "calculator/ui/calcpage.h"
+#include "holidays/ui/calendarpage.h"
+#include "holidays/ui/holidayspage.h"
+#include "holidays/ui/monthgridwidget.h"
+#include "service/ui/servicepage.h"
+#include "text/ui/qtext.h"
+
+namespace kv::ui {
+
+namespace {
+
+constexpr int kPageCalc = 0, kPageCalendar = 1, kPageHolidays = 2, kPageService = 3;
+constexpr int kFixedHeight = 378;
+constexpr int kNarrowWidth = 583, kWideWidth = 630;
+
+std::string FolderWithSeparator(const QString& dir) {
+    QString d = QDir::cleanPath(dir);
+    if (!d.endsWith(QLatin1Char('/'))) d += QLatin1Char('/');
+    return QFile::encodeName(d).toStdString();
+}
+
+}  // namespace
+
+TForm1::TForm1(const QString& programDir, QWidget* parent)
+    : QWidget(parent, Qt::Window), programDir_(FolderWithSeparator(programDir)) {
+    setWindowTitle(ToQ(KV_TEXT("Калькулятор для Отдела Кадров")));
+    // The holiday calendar reads its first month from the program's folder straight away, so no
+    // other folder's year file is ever read or written.
+    kvCalendar1_ = std::make_unique<kvCalendar>(Today(), programDir_);
+
+    // ---- top panel: status line, activity gauge, the spreadsheet button
+    Label20 = new QLabel(this);
+    {
+        QFont f = Label20->font();
+        f.setBold(true);
+        Label20->setFont(f);
+    }
+    Gauge1 = new QProgressBar(this);
+    Gauge1->setMaximumWidth(160);
+    Gauge1->setFixedHeight(16);
+    Gauge1->hide();
+    SpeedButton3 = new QToolButton(this);
+    SpeedButton3->setToolTip(ToQ(KV_TEXT("Расчет для таблиц Excel")));
+    SpeedButton3->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    SpeedButton3->hide();
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(6, 2, 6, 0);
+    top->addWidget(Label20, 1);
+    top->addWidget(Gauge1);
+    top->addWidget(SpeedButton3);
+
+    // ---- the notebook
+    TN1 = new QTabWidget(this);
+    CalcPage = new CalculatorPage(*kvCalendar1_);
+    CalPage = new CalendarPage(CalcPage->Edit1, CalcPage->Edit2);
+    HolPage = new HolidaysPage(*kvCalendar1_, CalcPage->Edit1, CalcPage->Edit2);
+    Service = new ServicePage;
+    TN1->addTab(CalcPage, ToQ(KV_TEXT("Вычисления")));
+    TN1->addTab(CalPage, ToQ(KV_TEXT("Календарь")));
+    TN1->addTab(HolPage, ToQ(KV_TEXT("Праздники")));
+    TN1->addTab(Service, ToQ(KV_TEXT("Стаж")));
+
+    // ---- bottom panel
+    Label10 = new QLabel(ToQ(KV_TEXT("Правая кнопка мыши - МЕНЮ.")), this);
+    BitBtn1 = new QToolButton(this);
+    BitBtn1->setIcon(QIcon(TAboutBox::PicturePath()));
+    BitBtn1->setIconSize(QSize(16, 22));
+    BitBtn1->setFocusPolicy(Qt::ClickFocus);
+    BitBtn2 = new QPushButton(ToQ(KV_TEXT("Выйти из программы")), this);
+    BitBtn2->setToolTip(ToQ(KV_TEXT("Выход из программы")));
+    BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    BitBtn2->setFocusPolicy(Qt::ClickFocus);
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(6, 0, 6, 4);
+    bottom->addWidget(Label10, 1);
+    bottom->addWidget(BitBtn2);
+    bottom->addWidget(BitBtn1);
+
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->setSpacing(2);
+    frame->addLayout(top);
+    frame->addWidget(TN1, 1);
+    frame->addLayout(bottom);
+
+    CalcPage->AttachShell(
+        CalcPageShell{this, TN1, Label20, Gauge1, SpeedButton3, Service, &FWorkbookOpen});
+
+    // ---- PopupMenu1: the items live on the window so that their shortcuts work on every page,
+    // whether or not the menu shows them.
+    PopupMenu1 = new QMenu(this);
+    const auto item = [this](const QString& caption) {
+        auto* a = new QAction(caption, this);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        return a;
+    };
+    N1 = item(ToQ(KV_TEXT("Расчет")));
+    N1->setShortcut(Qt::Key_F3);
+    N6 = item(ToQ(KV_TEXT("Ввод")));
+    N6->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    N6->setEnabled(false);
+    N9 = new QAction(this);
+    N9->setSeparator(true);
+    N13 = item(ToQ(KV_TEXT("Вставить пустую строку")));
+    N12 = new QAction(this);
+    N12->setSeparator(true);
+    N10 = item(ToQ(KV_TEXT("Данные - прочитать из текстового файла")));
+    N11 = item(ToQ(KV_TEXT("Результат - сохранить в текстовый файл")));
+    for (QAction* a : {N1, N6, N13, N10, N11}) a->setProperty("shown", true);
+    N6->setProperty("shown", false);
+    N13->setProperty("shown", false);
+
+    connect(N1, &QAction::triggered, CalcPage, &CalculatorPage::BitBtn3Click);
+    connect(N6, &QAction::triggered, Service, &ServicePage::BitBtn8Click);
+    connect(N10, &QAction::triggered, Service, &ServicePage::N10Click);
+    connect(N11, &QAction::triggered, Service, &ServicePage::N11Click);
+    connect(BitBtn1, &QToolButton::clicked, this, &TForm1::BitBtn1Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
+    connect(SpeedButton3, &QToolButton::clicked, CalcPage, &CalculatorPage::SpeedButton3Click);
+    connect(TN1, &QTabWidget::currentChanged, this, &TForm1::PageChanged);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(55);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+
+    // ---- FormCreate
+    FFirstTick = true;
+    HolPage->FCalendarSync = false;
+    FWorkbookOpen = false;
+    FMarqueePos = 0;
+    FMarqueeText =
+        QStringLiteral("  ") +
+        ToQ(KV_TEXT("Привет, как дела ?  ВНИМАНИЕ!  Это пробная версия, так что могут быть "
+                    "ошибки. Ежели таковые обнаружатся - просьба сообщить на адрес : ")) +
+        QStringLiteral(KV_MAKER_EMAIL) + QStringLiteral(".  ");
+    TN1->setCurrentIndex(kPageCalc);
+    shownPage_ = kPageCalc;
+    TN1Change(kPageCalc);
+    CalcPage->ShowToday();
+    CalcPage->SpinEdit1->setFixedHeight(28);
+    for (SpinEdit* s : {HolPage->SEDay, HolPage->SEMonth, HolPage->SEYear}) s->setFixedHeight(28);
+    HolPage->Label11->clear();
+    FServicePageHeight = 400;
+    FServicePageWidth = 630;
+    TN1->setFocus();
+    if (const QScreen* s = screen())
+        move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    Timer1->start();
+}
+
+TForm1::~TForm1() {
+    // The pages are destroyed after this body; they must not call into the calendar then.
+    kvCalendar1_->OnChange = nullptr;
+    kvCalendar1_->OnRepaint = nullptr;
+    delete TN1;
+}
+
+std::string TForm1::SettingsPath() const {
+    return SettingsFilePath(programDir_);
+}
+
+// ---- the timer
+
+void TForm1::ShowStatusTime() {
+    Label20->setText(StatusLineText(true));
+}
+
+void TForm1::Timer1Timer() {
+    // No tick may start while this one runs, not even under a message box it shows.
+    Timer1->stop();
+    ShowStatusTime();
+    if (FFirstTick) {
+        FFirstTick = false;
+        Timer1->setInterval(1000);
+        DeferredStartUp();
+    }
+    ++FMarqueePos;
+    CalcPage->LabelHi->setText(FMarqueeText.mid(FMarqueePos) + FMarqueeText);
+    if (FMarqueePos >= FMarqueeText.size()) FMarqueePos = 0;
+    if (!closing_) Timer1->start();
+}
+
+void TForm1::DeferredStartUp() {
+    HolPage->FCalendarSync = false;
+    TN1->setCurrentIndex(kPageHolidays);
+    CalPage->MonCal1->setSelectedDate(QDate::currentDate());
+    // Mode 1 and back to 0, so the read-only states are applied although 0 is already selected.
+    CalcPage->SetMode(cmDays);
+    CalcPage->SetMode(cmDate2);
+    kvCalendar& calendar = *kvCalendar1_;
+    calendar.HolidayNameDirDays = programDir_;
+    calendar.LoadHolidayFile();
+    HolPage->kvCalendar1->update();
+    const Date today = Today();
+    if (calendar.CalendarDate() == today)
+        HolPage->kvCalendar1Change();  // the date is unchanged, but the page follows it anyway
+    else
+        calendar.SetCalendarDate(today);
+    CalcPage->LoadCalcSettings(SettingsPath());
+    HolPage->RefreshHolidayPage(true);
+    CalcPage->SpinEdit1->setFixedHeight(28);
+    for (SpinEdit* s : {HolPage->SEDay, HolPage->SEMonth, HolPage->SEYear}) s->setFixedHeight(28);
+    TN1->setCurrentIndex(kPageCalc);
+    CalcPage->CalculateDates();
+    HolPage->FCalendarSync = true;
+}
+
+// ---- pages
+
+void TForm1::PageChanged(int index) {
+    TN1Change(index);
+    shownPage_ = index;
+}
+
+void TForm1::ShowMenuItem(QAction* item, bool shown) {
+    item->setProperty("shown", shown);
+}
+
+void TForm1::RebuildPopupMenu1() {
+    PopupMenu1->clear();
+    PopupMenu1->addAction(N1);
+    PopupMenu1->addAction(N6);
+    PopupMenu1->addAction(N9);
+    PopupMenu1->addAction(N13);
+    PopupMenu1->addAction(N12);
+    PopupMenu1->addAction(N10);
+    PopupMenu1->addAction(N11);
+    // The menu lists only the items shown on this page; hiding the QAction itself would also
+    // switch its shortcut off.
+    for (QAction* a : PopupMenu1->actions())
+        if (!a->isSeparator() && !a->property("shown").toBool()) PopupMenu1->removeAction(a);
+}
+
+void TForm1::TN1Change(int newTab) {
+    ShowMenuItem(N1, true);
+    for (QAction* a : {N6, N10, N11}) {
+        ShowMenuItem(a, false);
+        a->setEnabled(false);
+    }
+    if (newTab != kPageCalc) ShowMenuItem(N1, false);
+    if (newTab == kPageService) {
+        for (QAction* a : {N6, N10, N11}) {
+            ShowMenuItem(a, true);
+            a->setEnabled(true);
+        }
+        SetWindowSize(FServicePageWidth, FServicePageHeight, true);
+    } else {
+        if (shownPage_ == kPageService) {
+            const QSize size = OuterSize();
+            FServicePageHeight = size.height();
+            FServicePageWidth = size.width();
+        }
+        if (isMaximized()) showNormal();
+        SetWindowSize(newTab == kPageCalendar ? kWideWidth : kNarrowWidth, kFixedHeight, false);
+    }
+    RebuildPopupMenu1();
+}
+
+QSize TForm1::OuterSize() const {
+    return isVisible() ? frameGeometry().size() : size();
+}
+
+void TForm1::SetWindowSize(int width, int height, bool sizeable) {
+    // The sizes are the outer size of the window; the frame, when the window system draws one,
+    // comes off the client area.
+    QSize frame(0, 0);
+    if (isVisible()) {
+        frame = frameGeometry().size() - geometry().size();
+        if (frame.width() < 0 || frame.height() < 0 || frame.width() > 100 || frame.height() > 100)
+            frame = QSize(0, 0);
+    }
+    const QSize client(width - frame.width(), height - frame.height());
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                            Qt::WindowCloseButtonHint;
+    if (sizeable) flags |= Qt::WindowMaximizeButtonHint;
+    if (windowFlags() != flags) {
+        const bool wasVisible = isVisible();
+        const QPoint where = pos();
+        setWindowFlags(flags);  // this hides the window
+        if (wasVisible) {
+            move(where);
+            show();
+        }
+    }
+    if (sizeable) {
+        setMinimumSize(200, 150);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        resize(client);
+    } else {
+        setFixedSize(client);
+    }
+}
+
+// ---- buttons, activation, closing
+
+void TForm1::BitBtn1Click() {
+    if (aboutBox_) aboutBox_->ShowAbout();
+}
+
+void TForm1::BitBtn2Click() {
+    close();
+}
+
+bool TForm1::FormCloseQuery() {
+    const std::string path = SettingsPath();
+    std::string error;
+    if (!CalcPage->SaveCalcSettings(path, error) ||
+        !WriteVersionSection(path, From(NowText()), error))
+        ShowError(this, ToQ(error));
+    return true;
+}
+
+bool TForm1::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate && !activated_) {
+        // The first activation at start-up runs one calculation with the start settings.
+        activated_ = true;
+        QTimer::singleShot(0, CalcPage, &CalculatorPage::BitBtn3Click);
+    }
+    return QWidget::event(e);
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+    if (!FormCloseQuery()) {
+        e->ignore();
+        return;
+    }
+    closing_ = true;
+    Timer1->stop();
+    // The month on show is saved now rather than when the window is destroyed, so that a
+    // failure can still be shown.
+    kvCalendar& calendar = *kvCalendar1_;
+    if (calendar.HolidayYesAutoSaveToFile && !calendar.SaveHolidayFile() &&
+        !calendar.LastError().empty())
+        ShowError(this, ToQ(calendar.LastError()));
+    e->accept();
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent* e) {
+    bool any = false;
+    for (QAction* a : PopupMenu1->actions()) any = any || !a->isSeparator();
+    if (any) PopupMenu1->exec(e->globalPos());
+}
+
+}  // namespace kv::ui

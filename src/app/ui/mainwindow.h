@@ -1,0 +1,111 @@
+#pragma once
+// The main window: a notebook of four pages (calculations, calendar, holidays, length of
+// service), the status line above it, the about and exit buttons below, the window's pop-up menu
+// whose shortcuts work on every page, and the one-second timer whose first tick finishes the
+// start-up once the window is shown.
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "holidays/kvcalendar.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+
+namespace kv::ui {
+
+class CalculatorPage;
+class CalendarPage;
+class HolidaysPage;
+class ServicePage;
+class TAboutBox;
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+  public:
+    // programDir is the folder of the settings file and the holiday year files (the program's
+    // own folder; a test gives a folder of its own).
+    explicit TForm1(const QString& programDir, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The about box that BitBtn1 shows (created after the main window).
+    void SetAboutBox(TAboutBox* aboutBox) { aboutBox_ = aboutBox; }
+
+    // The folder with its trailing separator, as the file system spells it.
+    const std::string& ProgramDir() const { return programDir_; }
+    std::string SettingsPath() const;
+    kvCalendar& Calendar() { return *kvCalendar1_; }
+
+    // ---- window state
+    bool FFirstTick = true;  // the deferred start-up has not run yet
+    QString FMarqueeText;    // the greeting that scrolls along the calculator page
+    int FMarqueePos = 0;     // characters of the greeting scrolled out
+    int FServicePageHeight = 400;
+    int FServicePageWidth = 630;
+    bool FWorkbookOpen = false;  // a workbook has been opened in this run
+
+    // ---- handlers
+    void Timer1Timer();
+    // Runs for every change of the notebook's page, with the page about to be shown.
+    void TN1Change(int newTab);
+    void BitBtn1Click();
+    void BitBtn2Click();
+    // Writes the calculator's choices and the "Version" record; closing is always allowed.
+    bool FormCloseQuery();
+
+    // ---- controls
+    QLabel* Label20;            // status line
+    QProgressBar* Gauge1;       // activity gauge of the spreadsheet batches, hidden
+    QToolButton* SpeedButton3;  // "Расчет для таблиц Excel", hidden
+    QTabWidget* TN1;            // the notebook
+    CalculatorPage* CalcPage;   // page 0 "Вычисления"
+    CalendarPage* CalPage;      // page 1 "Календарь"
+    HolidaysPage* HolPage;      // page 2 "Праздники"
+    ServicePage* Service;       // page 3 "Стаж"
+    QLabel* Label10;
+    QToolButton* BitBtn1;  // about
+    QPushButton* BitBtn2;  // exit
+    QMenu* PopupMenu1;     // holds the items shown on the current page
+    QAction* N1;           // "Расчет", F3
+    QAction* N6;           // "Ввод", Enter
+    QAction* N13;          // "Вставить пустую строку", never shown
+    QAction* N10;  // "Данные - прочитать из текстового файла"
+    QAction* N11;  // "Результат - сохранить в текстовый файл"
+    QTimer* Timer1;
+
+  protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    void DeferredStartUp();
+    void PageChanged(int index);
+    // Shows or hides a menu item; a hidden item keeps answering its shortcut while enabled.
+    void ShowMenuItem(QAction* item, bool shown);
+    void RebuildPopupMenu1();
+    // The window's outer size; fixed pages cannot be resized, the service page can, with a
+    // maximise box.
+    void SetWindowSize(int width, int height, bool sizeable);
+    QSize OuterSize() const;
+    void ShowStatusTime();
+
+    std::string programDir_;
+    std::unique_ptr<kvCalendar> kvCalendar1_;
+    TAboutBox* aboutBox_ = nullptr;
+    int shownPage_ = 0;
+    bool activated_ = false;
+    bool closing_ = false;
+    QAction* N9;  // separators
+    QAction* N12;
+};
+
+}  // namespace kv::ui

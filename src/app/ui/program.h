@@ -1,0 +1,31 @@
+#pragma once
+// The program's windows, created in their order: the main window, the about box and the results
+// dialog of the text batch. The entry point and the start-up benchmark both build them here.
+
+#include <QString>
+#include <memory>
+
+class QApplication;
+
+namespace kv::ui {
+
+class TAboutBox;
+class TForm1;
+
+// The name shown for the running application (and the caption of its message boxes).
+QString ApplicationTitle();
+
+class Program {
+  public:
+    explicit Program(const QString& programDir);
+    ~Program();
+
+    TForm1& Form() { return *form_; }
+    TAboutBox& About() { return *about_; }
+
+  private:
+    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<TAboutBox> about_;
+};
+
+}  // namespace kv::ui

@@ -1,0 +1,304 @@
+#include "holidays/ui/holidayspage.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <array>
+
+#include "app/ui/dialogs.h"
+#include "app/ui/formats.h"
+#include "app/ui/spinedit.h"
+#include "calendar/datetext.h"
+#include "holidays/ui/monthgridwidget.h"
+#include "text/ui/qtext.h"
+
+namespace kv::ui {
+
+namespace {
+
+void SetColors(QWidget* w, const QColor& text, const QColor* base = nullptr) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, text);
+    pal.setColor(QPalette::Text, text);
+    if (base) pal.setColor(QPalette::Base, *base);
+    w->setPalette(pal);
+}
+
+QLineEdit* StatField(QWidget* parent) {
+    auto* e = new QLineEdit(parent);
+    e->setReadOnly(true);
+    e->setFocusPolicy(Qt::NoFocus);  // no tab stop
+    e->setContextMenuPolicy(Qt::NoContextMenu);
+    e->setAlignment(Qt::AlignRight);
+    e->setFixedWidth(44);
+    return e;
+}
+
+QString DateCarryText(const Date& d) {
+    return ShortDateText(QDate(d.Year, d.Month, d.Day));
+}
+
+}  // namespace
+
+QString HolidayDateText(int day, int month, int year) {
+    static const std::array<std::string, 12> kMonths = {
+        KV_TEXT("Январь"),   KV_TEXT("Февраль"), KV_TEXT("Март"),   KV_TEXT("Апрель"),
+        KV_TEXT("Май"),      KV_TEXT("Июнь"),    KV_TEXT("Июль"),   KV_TEXT("Август"),
+        KV_TEXT("Сентябрь"), KV_TEXT("Октябрь"), KV_TEXT("Ноябрь"), KV_TEXT("Декабрь")};
+    const QString name = month >= 1 && month <= 12 ? ToQ(kMonths[static_cast<size_t>(month - 1)])
+                                                   : QStringLiteral("???");
+    return QString::number(day) + QStringLiteral(", ") + name + QStringLiteral(", ") +
+           QString::number(year);
+}
+
+void GreetOnBirthday(QWidget* parent, int day, int month) {
+    if (day != KV_BIRTHDAY_DAY || month != KV_BIRTHDAY_MONTH) return;
+    QApplication::beep();
+    Dialogs().ShowInformation(parent, ToQ(KV_TEXT("В этот день у Автора - День Рождения ...")));
+}
+
+HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* date2,
+                           QWidget* parent)
+    : QWidget(parent), calendar_(calendar), date1_(date1), date2_(date2) {
+    // ---- left column: the date in words, the spin edits, the weekday, the grid
+    Edit3 = new QLineEdit(this);
+    Edit3->setReadOnly(true);
+    Edit3->setFocusPolicy(Qt::NoFocus);
+    Edit3->setContextMenuPolicy(Qt::NoContextMenu);
+    {
+        const QColor blue(0, 0, 255);
+        SetColors(Edit3, Qt::white, &blue);
+        QFont f = Edit3->font();
+        f.setBold(true);
+        Edit3->setFont(f);
+    }
+    SEDay = new SpinEdit(this);
+    SEDay->SetRange(1, 31);
+    SEDay->SetMaxLength(2);
+    SEMonth = new SpinEdit(this);
+    SEMonth->SetRange(1, 12);
+    SEMonth->SetMaxLength(2);
+    SEYear = new SpinEdit(this);
+    SEYear->SetRange(1900, 2100);
+    SEYear->SetMaxLength(4);
+    for (SpinEdit* s : {SEDay, SEMonth, SEYear}) {
+        s->setFixedHeight(28);
+        s->setContextMenuPolicy(Qt::NoContextMenu);
+    }
+    Label11 = new QLabel(this);
+    kvCalendar1 = new MonthGridWidget(calendar_, this);
+
+    auto* spins = new QHBoxLayout;
+    spins->addWidget(SEDay);
+    spins->addWidget(SEMonth);
+    spins->addWidget(SEYear, 1);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(3);
+    left->addWidget(Edit3);
+    left->addLayout(spins);
+    left->addWidget(Label11);
+    left->addWidget(kvCalendar1, 1);
+
+    // ---- right column: statistics and the carry buttons
+    GroupBox3 = new QGroupBox(ToQ(KV_TEXT("Статистика : ")), this);
+    Edit4 = StatField(GroupBox3);
+    Edit5 = StatField(GroupBox3);
+    Edit6 = StatField(GroupBox3);
+    Edit7 = StatField(GroupBox3);
+    Edit8 = StatField(GroupBox3);
+    Edit9 = StatField(GroupBox3);
+    Edit10 = StatField(GroupBox3);
+    const QColor red(255, 0, 0);
+    SetColors(Edit6, red);
+    SetColors(Edit7, Qt::white, &red);
+    SetColors(Edit10, Qt::black);
+    auto* sundaysLabel = new QLabel(ToQ(KV_TEXT("Воскресений =")), GroupBox3);
+    auto* holidaysLabel = new QLabel(ToQ(KV_TEXT("Праздников = ")), GroupBox3);
+    SetColors(sundaysLabel, red);
+    SetColors(holidaysLabel, red);
+    auto* ofThem = new QLabel(ToQ(KV_TEXT("Из них :")), GroupBox3);
+    {
+        QFont f = ofThem->font();
+        f.setBold(true);
+        ofThem->setFont(f);
+    }
+    auto* stats = new QGridLayout(GroupBox3);
+    stats->setVerticalSpacing(2);
+    stats->setContentsMargins(8, 4, 8, 4);
+    int row = 0;
+    const auto addRow = [&](QLabel* label, QLineEdit* field) {
+        stats->addWidget(label, row, 0, Qt::AlignRight);
+        stats->addWidget(field, row, 1);
+        ++row;
+    };
+    addRow(new QLabel(ToQ(KV_TEXT("Рабочих дней = ")), GroupBox3), Edit4);
+    addRow(new QLabel(ToQ(KV_TEXT("Суббот = ")), GroupBox3), Edit5);
+    addRow(sundaysLabel, Edit6);
+    addRow(holidaysLabel, Edit7);
+    stats->addWidget(ofThem, row++, 0, 1, 2);
+    addRow(new QLabel(ToQ(KV_TEXT("Праздников поверх рабочих дней =")), GroupBox3), Edit8);
+    addRow(new QLabel(ToQ(KV_TEXT("Праздников поверх суббот =")), GroupBox3), Edit9);
+    addRow(new QLabel(ToQ(KV_TEXT("Праздников поверх воскресений =")), GroupBox3), Edit10);
+
+    GroupBox4 = new QGroupBox(ToQ(KV_TEXT("Перенос :  ")), this);
+    const QString carryHint1 = ToQ(KV_TEXT("Перенести дату из Календаря в поле \"Дата1\""));
+    const QString carryHint2 = ToQ(KV_TEXT("Перенести дату из Календаря в поле \"Дата2\""));
+    Button3 = new QPushButton(ToQ(KV_TEXT("в поле \"Дата1\"")), GroupBox4);
+    Button3->setToolTip(carryHint1);
+    Button4 = new QPushButton(ToQ(KV_TEXT("в поле \"Дата2\"")), GroupBox4);
+    Button4->setToolTip(carryHint2);
+    auto* carry = new QHBoxLayout(GroupBox4);
+    carry->setContentsMargins(8, 4, 8, 6);
+    carry->addWidget(Button3);
+    carry->addWidget(Button4);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(GroupBox3);
+    right->addWidget(GroupBox4);
+    right->addStretch(1);
+
+    auto* page = new QHBoxLayout(this);
+    page->setContentsMargins(6, 6, 6, 6);
+    page->addLayout(left, 1);
+    page->addLayout(right);
+
+    // ---- the grid's menu; its shortcuts act while the grid has the focus
+    PopupMenu3 = new QMenu(this);
+    const auto gridAction = [this](const QString& caption, QKeySequence key) {
+        auto* a = new QAction(caption, this);
+        if (!key.isEmpty()) a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetShortcut);
+        kvCalendar1->addAction(a);
+        PopupMenu3->addAction(a);
+        return a;
+    };
+    N2 = gridAction(ToQ(KV_TEXT("Праздник")), QKeySequence(Qt::Key_F7));
+    N3 = gridAction(ToQ(KV_TEXT("Не праздник")), QKeySequence(Qt::Key_F8));
+    PopupMenu3->addSeparator();
+    N5 = gridAction(ToQ(KV_TEXT("Перейти на \"Сегодня\"")), QKeySequence(Qt::Key_F2));
+    PopupMenu3->addSeparator();
+    N8 = gridAction(ToQ(KV_TEXT("\"Создать\" Праздники по умолчанию за текущий Год")),
+                    QKeySequence());
+    N8->setVisible(false);  // reserved: creating a year's default holidays is not offered
+    kvCalendar1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(kvCalendar1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu3->exec(kvCalendar1->mapToGlobal(pos)); });
+
+    connect(N2, &QAction::triggered, this, &HolidaysPage::N2Click);
+    connect(N3, &QAction::triggered, this, &HolidaysPage::N3Click);
+    connect(N5, &QAction::triggered, this, &HolidaysPage::N5Click);
+    connect(SEDay, &SpinEdit::Changed, this, &HolidaysPage::SEDayChange);
+    connect(SEMonth, &SpinEdit::Changed, this, &HolidaysPage::SEMonthChange);
+    connect(SEYear, &SpinEdit::Changed, this, &HolidaysPage::SEYearChange);
+    connect(Button3, &QPushButton::clicked, this, &HolidaysPage::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &HolidaysPage::Button4Click);
+    calendar_.OnChange = [this] { kvCalendar1Change(); };
+}
+
+HolidaysPage::~HolidaysPage() {
+    calendar_.OnChange = nullptr;
+}
+
+void HolidaysPage::SetSpinEdits() {
+    FCalendarSync = false;
+    SEDay->SetValue(calendar_.Day());
+    SEMonth->SetValue(calendar_.Month());
+    SEYear->SetValue(calendar_.Year());
+    FCalendarSync = true;
+}
+
+void HolidaysPage::RefreshHolidayPage(bool setSpinEdits) {
+    Edit3->setText(HolidayDateText(calendar_.Day(), calendar_.Month(), calendar_.Year()));
+    if (setSpinEdits) {
+        const bool sync = FCalendarSync;
+        SetSpinEdits();
+        FCalendarSync = sync;
+    }
+    Label11->setText(ToQ(calendar_.DayOfWeekName()));
+    ShowHolidayStatistics();
+}
+
+void HolidaysPage::ShowHolidayStatistics() {
+    FMonthCounts = calendar_.CountMonthDays();
+    const DayCounts& c = FMonthCounts;
+    Edit4->setText(QString::number(c.WorkDays - c.HolidaysOnWorkDays));
+    Edit5->setText(QString::number(c.Saturdays));
+    Edit6->setText(QString::number(c.Sundays));
+    Edit7->setText(QString::number(c.Holidays));
+    Edit8->setText(QString::number(c.HolidaysOnWorkDays));
+    Edit9->setText(QString::number(c.HolidaysOnSaturdays));
+    Edit10->setText(QString::number(c.HolidaysOnSundays));
+}
+
+void HolidaysPage::kvCalendar1Change() {
+    if (kvCalendar1->hasFocus()) SetSpinEdits();
+    RefreshHolidayPage();
+    // A change of month saved the month left and loaded the new one: say when that failed.
+    const int monthKey = calendar_.Year() * 100 + calendar_.Month();
+    if (monthKey != shownMonthKey_) {
+        shownMonthKey_ = monthKey;
+        ReportFileError();
+    }
+    GreetOnBirthday(window(), calendar_.Day(), calendar_.Month());
+}
+
+void HolidaysPage::SEDayChange() {
+    if (!FCalendarSync || !IsNumberText(From(SEDay->Text())) || !SEDay->hasFocus()) return;
+    calendar_.SetDay(SEDay->Value());
+}
+
+void HolidaysPage::SEMonthChange() {
+    if (!FCalendarSync || !IsNumberText(From(SEMonth->Text())) || !SEMonth->hasFocus()) return;
+    FCalendarSync = false;
+    SEDay->SetValue(1);
+    FCalendarSync = true;
+    calendar_.SetDay(1);
+    calendar_.SetMonth(SEMonth->Value());
+}
+
+void HolidaysPage::SEYearChange() {
+    if (!FCalendarSync || !IsNumberText(From(SEYear->Text())) || !SEYear->hasFocus()) return;
+    FCalendarSync = false;
+    SEDay->SetValue(1);
+    FCalendarSync = true;
+    calendar_.SetDay(1);
+    calendar_.SetYear(SEYear->Value());
+}
+
+void HolidaysPage::N2Click() {
+    calendar_.MarkSelectedDay();
+    if (!calendar_.SaveHolidayFile()) ReportFileError();
+    ShowHolidayStatistics();
+}
+
+void HolidaysPage::N3Click() {
+    calendar_.UnmarkSelectedDay();
+    if (!calendar_.SaveHolidayFile()) ReportFileError();
+    ShowHolidayStatistics();
+}
+
+void HolidaysPage::N5Click() {
+    calendar_.SetCalendarDate(Today());
+}
+
+void HolidaysPage::Button3Click() {
+    date1_->setText(DateCarryText(calendar_.CalendarDate()));
+}
+
+void HolidaysPage::Button4Click() {
+    date2_->setText(DateCarryText(calendar_.CalendarDate()));
+}
+
+void HolidaysPage::ReportFileError() {
+    if (!calendar_.LastError().empty()) ShowError(window(), ToQ(calendar_.LastError()));
+}
+
+}  // namespace kv::ui

@@ -1,0 +1,96 @@
+#pragma once
+// Page "Праздники" of the main window: the holiday calendar kvCalendar1 with spin edits for its
+// day, month and year, the chosen date in words, the month's statistics, and the carry buttons
+// into the calculator's dates. F7 and F8 mark and unmark the selected day and write the year file
+// at once; F2 goes to today.
+
+#include <QWidget>
+
+#include "holidays/kvcalendar.h"
+
+class QAction;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+namespace kv::ui {
+
+class MonthGridWidget;
+class SpinEdit;
+
+class HolidaysPage : public QWidget {
+    Q_OBJECT
+  public:
+    // date1 and date2 are the calculator's date fields that the carry buttons write.
+    HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* date2,
+                 QWidget* parent = nullptr);
+    ~HolidaysPage() override;
+
+    kvCalendar& Calendar() { return calendar_; }
+
+    // While false the spin edits do not move the calendar: the window clears it while it writes
+    // them itself, and from its creation until the end of the deferred start-up.
+    bool FCalendarSync = false;
+    DayCounts FMonthCounts;  // the statistics last shown
+
+    // Edit3, the spin edits (when setSpinEdits), Label11 and the statistics for the calendar's
+    // date. The spin edits are written with FCalendarSync off.
+    void RefreshHolidayPage(bool setSpinEdits = false);
+    void ShowHolidayStatistics();
+    // The spin edits take the calendar's day, month and year.
+    void SetSpinEdits();
+
+    // ---- handlers
+    void kvCalendar1Change();
+    void SEDayChange();
+    void SEMonthChange();
+    void SEYearChange();
+    void N2Click();  // F7: mark the selected day
+    void N3Click();  // F8: unmark it
+    void N5Click();  // F2: today
+    void Button3Click();
+    void Button4Click();
+
+    // ---- controls
+    QLineEdit* Edit3;
+    SpinEdit* SEDay;
+    SpinEdit* SEMonth;
+    SpinEdit* SEYear;
+    QLabel* Label11;
+    MonthGridWidget* kvCalendar1;
+    QGroupBox* GroupBox3;
+    QLineEdit* Edit4;   // working days without the holidays on them
+    QLineEdit* Edit5;   // Saturdays
+    QLineEdit* Edit6;   // Sundays
+    QLineEdit* Edit7;   // holidays
+    QLineEdit* Edit8;   // holidays on working days
+    QLineEdit* Edit9;   // holidays on Saturdays
+    QLineEdit* Edit10;  // holidays on Sundays
+    QGroupBox* GroupBox4;
+    QPushButton* Button3;
+    QPushButton* Button4;
+    QMenu* PopupMenu3;
+    QAction* N2;
+    QAction* N3;
+    QAction* N5;
+    QAction* N8;
+
+  private:
+    // Shows the model's file error, if the last file access failed.
+    void ReportFileError();
+
+    kvCalendar& calendar_;
+    QLineEdit* date1_;
+    QLineEdit* date2_;
+    int shownMonthKey_ = 0;  // year * 100 + month of the last change seen
+};
+
+// "5, Май, 2024": the day, the month's name and the year, as Edit3 shows a date.
+QString HolidayDateText(int day, int month, int year);
+
+// Beeps and shows the author's birthday greeting when the day and month are the configured ones.
+void GreetOnBirthday(QWidget* parent, int day, int month);
+
+}  // namespace kv::ui

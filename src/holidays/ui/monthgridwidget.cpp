@@ -1,0 +1,131 @@
+#include "holidays/ui/monthgridwidget.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "text/ui/qtext.h"
+
+namespace kv::ui {
+
+namespace {
+
+constexpr int kColumns = 7;
+constexpr int kRows = 7;
+
+QColor ToQColor(const RgbColor& c) {
+    return QColor(c.R, c.G, c.B);
+}
+
+}  // namespace
+
+MonthGridWidget::MonthGridWidget(kvCalendar& model, QWidget* parent)
+    : QWidget(parent), model_(model) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    model_.SetStartOfWeek(1);
+    model_.OnRepaint = [this] { update(); };
+}
+
+MonthGridWidget::~MonthGridWidget() {
+    model_.OnRepaint = nullptr;
+}
+
+QSize MonthGridWidget::sizeHint() const {
+    return QSize(7 * 34, 7 * 24);
+}
+QSize MonthGridWidget::minimumSizeHint() const {
+    return QSize(7 * 24, 7 * 17);
+}
+
+QRect MonthGridWidget::CellRect(int column, int row) const {
+    // Cells share the widget evenly; the last column and row take what is left over.
+    const int x0 = width() * column / kColumns, x1 = width() * (column + 1) / kColumns;
+    const int y0 = height() * row / kRows, y1 = height() * (row + 1) / kRows;
+    return QRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+void MonthGridWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QPalette& pal = palette();
+    const int selectedDay = model_.Day();
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const QRect r = CellRect(column, row);
+            CellDrawState state;
+            state.Fixed = row == 0;
+            const int day = model_.DayAtCell(column, row);
+            state.Selected = day != 0 && day == selectedDay;
+            state.Focused = state.Selected && hasFocus();
+            const CellLook look = model_.DrawCell(column, row, state);
+            QColor brush = pal.color(QPalette::Base), font = pal.color(QPalette::Text);
+            if (state.Fixed) {
+                brush = pal.color(QPalette::Button);
+                font = pal.color(QPalette::ButtonText);
+            } else if (state.Selected) {
+                brush = pal.color(QPalette::Highlight);
+                font = pal.color(QPalette::HighlightedText);
+            } else if (!look.BaseLook) {
+                brush = ToQColor(look.Brush);
+                font = ToQColor(look.Font);
+            }
+            p.fillRect(r, brush);
+            p.setPen(pal.color(QPalette::Mid));
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            p.setPen(font);
+            p.drawText(r, Qt::AlignCenter, ToQ(model_.CellText(column, row)));
+            if (state.Focused) {
+                p.setPen(QPen(font, 1, Qt::DotLine));
+                p.drawRect(r.adjusted(2, 2, -3, -3));
+            }
+        }
+    }
+}
+
+void MonthGridWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        for (int row = 1; row < kRows; ++row)
+            for (int column = 0; column < kColumns; ++column)
+                if (CellRect(column, row).contains(event->position().toPoint())) {
+                    const int day = model_.DayAtCell(column, row);
+                    if (day != 0) model_.SetDay(day);
+                }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void MonthGridWidget::keyPressEvent(QKeyEvent* event) {
+    // The arrows move within the displayed month, as in a grid.
+    int step = 0;
+    switch (event->key()) {
+        case Qt::Key_Left:
+            step = -1;
+            break;
+        case Qt::Key_Right:
+            step = 1;
+            break;
+        case Qt::Key_Up:
+            step = -7;
+            break;
+        case Qt::Key_Down:
+            step = 7;
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    const int day = model_.Day() + step;
+    if (day >= 1 && day <= model_.DaysThisMonth()) model_.SetDay(day);
+}
+
+void MonthGridWidget::focusInEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void MonthGridWidget::focusOutEvent(QFocusEvent* event) {
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+}  // namespace kv::ui
