@@ -1,0 +1,258 @@
+// Calculation with rest days and holidays: the worked cases, and a brute-force reference over
+// random dates, rules, switch and modes with a few year files.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+
+#include "calc_fixture.h"
+#include "calculator/calc.h"
+#include "calendar/date.h"
+#include "calendar/datetext.h"
+
+namespace kv {
+namespace {
+
+using testing::CalcFolder;
+
+class CountedDays : public CalcFolder {};
+
+CalcChoices Choices(int mode, int rule, bool withoutHolidays) {
+    return CalcChoices{mode, rule, withoutHolidays, false};
+}
+
+TEST_F(CountedDays, WeekendsLeftOutWithoutHolidays) {
+    kvCalendar& cal = Calendar();
+    // From Saturday 09.03.2024: one counted day is Monday; none is the start date itself.
+    CalcFields f{"09.03.2024", "1", "", ""};
+    EXPECT_FALSE(CalculateDates(f, Choices(cmDate2, rrNoWeekends, false), cal));
+    EXPECT_EQ(f, (CalcFields{"09.03.2024", "1", "11.03.2024", "11.03.2024"}));
+    f = {"09.03.2024", "0", "", ""};
+    EXPECT_FALSE(CalculateDates(f, Choices(cmDate2, rrNoWeekends, false), cal));
+    EXPECT_EQ(f.Date2, "09.03.2024");
+
+    // A Saturday to the same Saturday holds no counted day.
+    f = {"09.03.2024", "5", "09.03.2024", ""};
+    EXPECT_FALSE(CalculateDates(f, Choices(cmDays, rrNoWeekends, false), cal));
+    EXPECT_EQ(f.DayCount, "0");
+    EXPECT_EQ(f.Result, "0");
+
+    // Backward from Monday 11.03.2024 over the weekend, Sundays only left out.
+    f = {"", "3", "11.03.2024", ""};
+    EXPECT_FALSE(CalculateDates(f, Choices(cmDate1, rrNoSundays, false), cal));
+    EXPECT_EQ(f, (CalcFields{"08.03.2024", "3", "11.03.2024", "08.03.2024"}));
+}
+
+// A holiday on a weekend day already left out: stepping skips it once, the day count between
+// two dates subtracts it all the same.
+TEST_F(CountedDays, HolidayOnASkippedSundayCountsTwiceInTheDayCountOnly) {
+    WriteYear(2024, {{1, {7}}});
+    kvCalendar& cal = Calendar();
+    CalcFields f{"05.01.2024", "", "08.01.2024", ""};
+    EXPECT_FALSE(CalculateDates(f, Choices(cmDays, rrNoWeekends, true), cal));
+    EXPECT_EQ(f.DayCount, "1");
+    EXPECT_EQ(f.Result, "1");
+
+    f = {"05.01.2024", "2", "", ""};
+    EXPECT_FALSE(CalculateDates(f, Choices(cmDate2, rrNoWeekends, true), cal));
+    EXPECT_EQ(f.Date2, "08.01.2024");
+}
+
+TEST_F(CountedDays, HolidaysWithEveryDayOfTheWeek) {
+    WriteYear(2024, {{1, {1, 2}}});
+    kvCalendar& cal = Calendar();
+    CalcFields f{"01.01.2024", "1", "", ""};
+    EXPECT_FALSE(CalculateDates(f, Choices(cmDate2, rrAllDays, true), cal));
+    EXPECT_EQ(f.Date2, "03.01.2024");
+    f = {"01.01.2024", "", "07.01.2024", ""};
+    EXPECT_FALSE(CalculateDates(f, Choices(cmDays, rrAllDays, true), cal));
+    EXPECT_EQ(f.DayCount, "5");
+    // With the switch off the holidays count again: plain calendar days.
+    f = {"01.01.2024", "", "07.01.2024", ""};
+    EXPECT_FALSE(CalculateDates(f, Choices(cmDays, rrAllDays, false), cal));
+    EXPECT_EQ(f.DayCount, "7");
+}
+
+TEST_F(CountedDays, BadDatesReportUnderEveryRule) {
+    kvCalendar& cal = Calendar();
+    for (int rule = rrAllDays; rule <= rrNoWeekends; ++rule) {
+        for (bool sw : {false, true}) {
+            CalcFields f{"01.01.2024", "3", "32.01.2024", ""};
+            CalcMessage m = CalculateDates(f, Choices(cmDate1, rule, sw), cal);
+            EXPECT_EQ(m.Id, CalcMessageId::M2) << rule << sw;
+            EXPECT_EQ(m.Text, CalcMessageText(CalcMessageId::M2, "32.01.2024"));
+            EXPECT_EQ(f.Date1, "?");
+            EXPECT_EQ(f.Result, "?");
+
+            f = {"1.1.2024", "3", "", ""};
+            m = CalculateDates(f, Choices(cmDate2, rule, sw), cal);
+            EXPECT_EQ(m.Id, CalcMessageId::M1);
+            EXPECT_EQ(f.Date2, "?");
+
+            f = {"02.01.2024", "3", "01.01.2024", ""};
+            m = CalculateDates(f, Choices(cmDays, rule, sw), cal);
+            EXPECT_EQ(m.Id, CalcMessageId::M3);
+            EXPECT_EQ(f.DayCount, "0");
+            EXPECT_EQ(f.Result, "?");
+        }
+    }
+}
+
+TEST_F(CountedDays, DispatchByRuleAndMode) {
+    kvCalendar& cal = Calendar();
+    // No rule selected: nothing at all happens, Result included.
+    CalcFields f{"01.01.2024", "abc", "x", "keep"};
+    EXPECT_FALSE(CalculateDates(f, Choices(cmDate2, rrNone, true), cal));
+    EXPECT_EQ(f, (CalcFields{"01.01.2024", "abc", "x", "keep"}));
+    // No mode selected: only Result becomes "?", whichever way the calculation goes.
+    for (int rule = rrAllDays; rule <= rrNoWeekends; ++rule) {
+        f = {"01.01.2024", "abc", "x", "keep"};
+        EXPECT_FALSE(CalculateDates(f, Choices(cmNone, rule, rule % 2 == 0), cal));
+        EXPECT_EQ(f, (CalcFields{"01.01.2024", "abc", "x", "?"}));
+    }
+    // Calculate goes to the periods when asked, whatever the rule.
+    f = {"1/2/3", "10", "", ""};
+    EXPECT_FALSE(Calculate(f, CalcChoices{cmDate2, rrNone, true, true}, cal));
+    EXPECT_EQ(f.Result, "1/02/13");
+    f = {"01.03.2001", "2", "", ""};
+    EXPECT_FALSE(Calculate(f, CalcChoices{cmDate2, rrAllDays, false, false}, cal));
+    EXPECT_EQ(f.Result, "02.03.2001");
+}
+
+// A year file that exists but cannot be read must not give a figure as if it had no holidays.
+TEST_F(CountedDays, UnreadableYearFileIsReported) {
+    std::filesystem::create_directory(dir_ + "YE2025.ckv");
+    kvCalendar& cal = Calendar();
+    CalcFields f{"20.12.2024", "", "10.01.2025", ""};
+    EXPECT_EQ(CalculateDates(f, Choices(cmDays, rrNoWeekends, true), cal).Id, CalcMessageId::S3);
+    EXPECT_EQ(f.DayCount, "0");
+    EXPECT_EQ(f.Result, "?");
+    f = {"20.12.2024", "30", "", ""};
+    EXPECT_EQ(CalculateDates(f, Choices(cmDate2, rrNoWeekends, true), cal).Id, CalcMessageId::S1);
+    EXPECT_EQ(f.Date2, "?");
+    // Stepping without the switch needs no holidays and goes on.
+    f = {"20.12.2024", "9", "", ""};
+    EXPECT_FALSE(CalculateDates(f, Choices(cmDate2, rrNoWeekends, false), cal));
+    EXPECT_EQ(f.Date2, "01.01.2025");
+}
+
+TEST_F(CountedDays, CountsThatRunOffTheCalendarFail) {
+    kvCalendar& cal = Calendar();
+    CalcFields f{"30.12.9999", "5", "", ""};
+    EXPECT_EQ(CalculateDates(f, Choices(cmDate2, rrNoSundays, true), cal).Id, CalcMessageId::S1);
+    EXPECT_EQ(f.Date2, "?");
+    f = {"", "10", "03.01.1583", ""};
+    EXPECT_EQ(CalculateDates(f, Choices(cmDate1, rrNoSundays, false), cal).Id, CalcMessageId::S1);
+    EXPECT_EQ(f.Date1, "?");
+    // A year the calendar cannot show at all.
+    f = {"01.01.0000", "", "05.01.2024", ""};
+    EXPECT_EQ(CalculateDates(f, Choices(cmDays, rrNoSundays, false), cal).Id, CalcMessageId::S3);
+}
+
+// ---- the brute-force reference
+
+struct Reference {
+    std::set<DayNumber> holidays;
+    unsigned flags = 0;
+
+    bool Counts(DayNumber n) const {
+        Date d;
+        if (!DayNumberToDate(n, d)) return false;
+        const int w = WeekdayNumber(d.Day, d.Month, d.Year);
+        if (w < 1) return false;
+        if (w == 6 && (flags & SkipSaturdays)) return false;
+        if (w == 7 && (flags & SkipSundays)) return false;
+        return !((flags & SkipHolidays) && holidays.count(n));
+    }
+    Date Step(const Date& start, std::int32_t n, int dir) const {
+        if (n == 0) return start;
+        DayNumber d = DateToDayNumber(start);
+        for (std::int32_t counted = 0;; d += dir)
+            if (Counts(d) && ++counted == n) break;
+        Date out;
+        DayNumberToDate(d, out);
+        return out;
+    }
+    std::int32_t Between(const Date& a, const Date& b) const {
+        std::int32_t c = 0;
+        for (DayNumber d = DateToDayNumber(a); d <= DateToDayNumber(b); ++d) {
+            Date x;
+            DayNumberToDate(d, x);
+            const int w = WeekdayNumber(x.Day, x.Month, x.Year);
+            const bool keep =
+                !(w == 6 && (flags & SkipSaturdays)) && !(w == 7 && (flags & SkipSundays));
+            c += keep ? 1 : 0;
+            // Every holiday of the range is subtracted, on whatever weekday.
+            if ((flags & SkipHolidays) && holidays.count(d)) --c;
+        }
+        return c;
+    }
+};
+
+TEST_F(CountedDays, AgreesWithBruteForceOverRandomDates) {
+    std::mt19937 rng(20240517);
+    // Year files for 2023..2025 with about one day in eight a holiday (weekends included); 2022
+    // and 2026 have none, so walks leave the files too.
+    std::set<DayNumber> holidays;
+    for (int year = 2023; year <= 2025; ++year) {
+        std::map<int, std::set<int>> months;
+        for (int m = 1; m <= 12; ++m) {
+            auto& days = months[m];
+            for (int d = 1; d <= MonthLength(year, m); ++d) {
+                if (rng() % 8 != 0) continue;
+                days.insert(d);
+                holidays.insert(DateToDayNumber(
+                    Date{static_cast<u16>(year), static_cast<u16>(m), static_cast<u16>(d)}));
+            }
+        }
+        WriteYear(year, months);
+    }
+    kvCalendar& cal = Calendar(Date{2024, 8, 31});
+    const auto before = Snapshot();
+
+    const DayNumber lo = DateToDayNumber(Date{2022, 10, 1});
+    const DayNumber hi = DateToDayNumber(Date{2026, 3, 31});
+    std::uniform_int_distribution<DayNumber> anyDay(lo, hi);
+    std::uniform_int_distribution<int> anyCount(0, 420);
+    for (int rule = rrAllDays; rule <= rrNoWeekends; ++rule) {
+        for (bool sw : {false, true}) {
+            const Reference ref{holidays, SkipFlagsFor(rule, sw)};
+            for (int i = 0; i < 40; ++i) {
+                Date a, b;
+                DayNumberToDate(anyDay(rng), a);
+                DayNumberToDate(anyDay(rng), b);
+                if (DateToDayNumber(b) < DateToDayNumber(a)) std::swap(a, b);
+                const std::int32_t n = anyCount(rng);
+                const std::string count = std::to_string(n);
+                SCOPED_TRACE("rule " + std::to_string(rule) + " switch " + std::to_string(sw) +
+                             " " + DateToText(a) + " " + count + " " + DateToText(b));
+
+                CalcFields f{DateToText(a), count, "", ""};
+                ASSERT_FALSE(CalculateDates(f, Choices(cmDate2, rule, sw), cal));
+                EXPECT_EQ(f.Date2, DateToText(ref.Step(a, n, +1)));
+                EXPECT_EQ(f.Result, f.Date2);
+
+                f = {"", count, DateToText(b), ""};
+                ASSERT_FALSE(CalculateDates(f, Choices(cmDate1, rule, sw), cal));
+                EXPECT_EQ(f.Date1, DateToText(ref.Step(b, n, -1)));
+                EXPECT_EQ(f.Result, f.Date1);
+
+                f = {DateToText(a), "", DateToText(b), ""};
+                ASSERT_FALSE(CalculateDates(f, Choices(cmDays, rule, sw), cal));
+                EXPECT_EQ(f.DayCount, std::to_string(ref.Between(a, b)));
+                EXPECT_EQ(f.Result, f.DayCount);
+            }
+        }
+    }
+    // The calendar shows what it showed before and nothing was written.
+    EXPECT_EQ(cal.CalendarDate(), (Date{2024, 8, 31}));
+    EXPECT_EQ(cal.LoadedYear(), 2024);
+    EXPECT_EQ(cal.LoadedMonth(), 8);
+    EXPECT_FALSE(cal.Counting());
+    EXPECT_EQ(Snapshot(), before);
+}
+
+}  // namespace
+}  // namespace kv
