@@ -1,9 +1,59 @@
+// kronvel-cli calc: one press of Calculate on the calculator page.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "calculator/calc.h"
 #include "cli/cli.h"
+#include "holidays/kvcalendar.h"
+#include "text/cp1251.h"
 
 namespace kv::cli {
 
-int RunCalc(const std::vector<std::string>&) {
-    throw UsageError{"the calc command is not available yet"};
+int RunCalc(const std::vector<std::string>& args) {
+    const ParsedArgs parsed = ParseArgs(args, {"--holidays", "--no-holidays", "--periods"},
+                                        {"--dir", "--mode", "--rule"});
+    if (parsed.Positional.size() != 3)
+        throw UsageError{
+            "calc needs three arguments, DATE1 DAYCOUNT DATE2 (\"\" for an empty "
+            "field); got " +
+            std::to_string(parsed.Positional.size())};
+
+    CalcChoices choices;
+    choices.Mode = IntOption(parsed, "--mode", cmDate2, cmDate2, cmDate1);
+    choices.Rule = IntOption(parsed, "--rule", rrNoSundays, rrNone, rrNoWeekends);
+    choices.WithoutHolidays =
+        parsed.Last({"--holidays", "--no-holidays"}).value_or("--holidays") == "--holidays";
+    choices.Periods = parsed.Has("--periods");
+    const std::string dir = DataDir(parsed);
+
+    CalcFields fields{Utf8ToCp1251(parsed.Positional[0]), Utf8ToCp1251(parsed.Positional[1]),
+                      Utf8ToCp1251(parsed.Positional[2]), std::string()};
+
+    // The holiday calendar only reads the year files in DIR: nothing is ever written there.
+    kvCalendar calendar(Today(), dir);
+    calendar.ReadOnly = true;
+    calendar.HolidayYesAutoSaveToFile = false;
+    const CalcMessage message = Calculate(fields, choices, calendar);
+
+    PrintLine(std::cout, "Date1=" + fields.Date1);
+    PrintLine(std::cout, "DayCount=" + fields.DayCount);
+    PrintLine(std::cout, "Date2=" + fields.Date2);
+    PrintLine(std::cout, "Result=" + fields.Result);
+    PrintLine(std::cout, "YMD=" + YmdDisplay(fields.DayCount));
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "kronvel-cli: cannot write the result to standard output\n";
+        return kBadUsage;
+    }
+    if (!message) return kDone;
+    PrintLine(std::cerr, message.Text);
+    // A count that failed on a year file: say which one.
+    const bool counting = message.Id == CalcMessageId::S1 || message.Id == CalcMessageId::S3;
+    if (counting && !calendar.LastError().empty())
+        PrintLine(std::cerr, "kronvel-cli: " + calendar.LastError());
+    return kReported;
 }
 
 }  // namespace kv::cli

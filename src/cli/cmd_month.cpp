@@ -1,9 +1,59 @@
+// kronvel-cli month: the counts of days of one month, as the holidays page figures them.
+
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <vector>
+
 #include "cli/cli.h"
+#include "holidays/kvcalendar.h"
+#include "text/cp1251.h"
+#include "text/strings.h"
 
 namespace kv::cli {
 
-int RunMonth(const std::vector<std::string>&) {
-    throw UsageError{"the month command is not available yet"};
+namespace {
+
+int WholeArgument(const std::string& text, const char* what, int lo, int hi) {
+    std::int32_t v = 0;
+    if (!ParseInt32(text, v) || v < lo || v > hi)
+        throw UsageError{std::string("bad ") + what + " \"" + text + "\" (a whole number from " +
+                         std::to_string(lo) + " to " + std::to_string(hi) + ")"};
+    return v;
+}
+
+}  // namespace
+
+int RunMonth(const std::vector<std::string>& args) {
+    const ParsedArgs parsed = ParseArgs(args, {}, {"--dir"});
+    if (parsed.Positional.size() != 2)
+        throw UsageError{"month needs two arguments: month [--dir DIR] YEAR MONTH"};
+    const int year = WholeArgument(parsed.Positional[0], "YEAR", 1, 9999);
+    const int month = WholeArgument(parsed.Positional[1], "MONTH", 1, 12);
+    const std::string dir = DataDir(parsed);
+
+    // Day 1 exists in every month. The calendar only reads the year file.
+    kvCalendar calendar(Date{static_cast<u16>(year), static_cast<u16>(month), 1}, dir);
+    calendar.ReadOnly = true;
+    calendar.HolidayYesAutoSaveToFile = false;
+    if (!calendar.LastError().empty()) {
+        PrintLine(std::cerr, "kronvel-cli: " + calendar.LastError());
+        return kBadUsage;
+    }
+    const DayCounts c = calendar.CountMonthDays();
+    std::cout << "WorkDays=" << c.WorkDays << "\n"
+              << "Saturdays=" << c.Saturdays << "\n"
+              << "Sundays=" << c.Sundays << "\n"
+              << "Holidays=" << c.Holidays << "\n"
+              << "HolidaysOnWorkDays=" << c.HolidaysOnWorkDays << "\n"
+              << "HolidaysOnSaturdays=" << c.HolidaysOnSaturdays << "\n"
+              << "HolidaysOnSundays=" << c.HolidaysOnSundays << "\n";
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "kronvel-cli: cannot write the counts to standard output\n";
+        return kBadUsage;
+    }
+    return kDone;
 }
 
 }  // namespace kv::cli
