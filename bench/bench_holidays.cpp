@@ -1,0 +1,186 @@
+// Counting over long spans of years with holiday files, against day-by-day walks over the same
+// spans: one with the holidays already in memory, one that reads each month's year file as it
+// passes (the cost of moving a calendar display month by month).
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+
+#include "holidays/kvcalendar.h"
+
+namespace {
+
+using namespace kv;
+
+constexpr int kFirstYear = 1990;
+constexpr int kLastYear = 2300;
+constexpr unsigned kFlags = SkipSaturdays | SkipSundays | SkipHolidays;
+
+// A temporary folder with a year file for every year involved, 10 to 15 holidays a year.
+class Folder {
+  public:
+    Folder() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kvbench.XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+        dir_ = tmpl + "/";
+        std::mt19937 rng(1);
+        for (int year = kFirstYear; year <= kLastYear; ++year) {
+            std::map<int, std::string> lines;
+            const int count = std::uniform_int_distribution<int>(10, 15)(rng);
+            std::map<int, MonthHolidays> masks;
+            for (int i = 0; i < count; ++i) {
+                const int month = std::uniform_int_distribution<int>(1, 12)(rng);
+                const int day =
+                    std::uniform_int_distribution<int>(1, MonthLength(year, month))(rng);
+                masks[month] |= MonthHolidays{1} << day;
+            }
+            std::ofstream out(dir_ + "YE" + std::to_string(year) + ".ckv", std::ios::binary);
+            for (const auto& [month, mask] : masks) {
+                out << (month < 10 ? "0" : "") << month << ":>";
+                for (int d = 1; d <= 31; ++d)
+                    if (mask & (MonthHolidays{1} << d)) out << ' ' << d;
+                out << "\r\n";
+                holidays_[{year, month}] = mask;
+            }
+        }
+    }
+    ~Folder() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    const std::string& Dir() const { return dir_; }
+    MonthHolidays Holidays(int year, int month) const {
+        auto it = holidays_.find({year, month});
+        return it == holidays_.end() ? 0 : it->second;
+    }
+
+  private:
+    std::string dir_;
+    std::map<std::pair<int, int>, MonthHolidays> holidays_;
+};
+
+const Folder& TheFolder() {
+    static const Folder folder;
+    return folder;
+}
+
+std::unique_ptr<kvCalendar> OpenCalendar(const std::string& dir = TheFolder().Dir()) {
+    auto cal = std::make_unique<kvCalendar>(Date{2100, 6, 15}, dir);
+    cal->ReadOnly = true;
+    cal->HolidayYesAutoSaveToFile = false;
+    return cal;
+}
+
+// ---- CountDaysInRange over 200 years
+
+void BM_CountDaysInRange_200Years(benchmark::State& state) {
+    auto cal = OpenCalendar();
+    for (auto _ : state) {
+        DayCounts c = cal->CountDaysInRange(2000, 1, 1, 2199, 12, 31);
+        benchmark::DoNotOptimize(c);
+    }
+}
+BENCHMARK(BM_CountDaysInRange_200Years)->Unit(benchmark::kMicrosecond);
+
+// The same count where no year has a file: what is left is the arithmetic and one failed
+// file lookup a year.
+void BM_CountDaysInRange_200Years_NoFiles(benchmark::State& state) {
+    auto cal = OpenCalendar(TheFolder().Dir() + "none/");
+    for (auto _ : state) {
+        DayCounts c = cal->CountDaysInRange(2000, 1, 1, 2199, 12, 31);
+        benchmark::DoNotOptimize(c);
+    }
+}
+BENCHMARK(BM_CountDaysInRange_200Years_NoFiles)->Unit(benchmark::kMicrosecond);
+
+// Baseline: every day of the same span, weekday and holiday looked up in memory.
+void BM_DayByDayInMemory_200Years(benchmark::State& state) {
+    const Folder& folder = TheFolder();
+    for (auto _ : state) {
+        DayCounts c;
+        for (int y = 2000; y <= 2199; ++y) {
+            for (int m = 1; m <= 12; ++m) {
+                const MonthHolidays holidays = folder.Holidays(y, m);
+                for (int d = 1; d <= MonthLength(y, m); ++d) {
+                    const int w = WeekdayNumber(d, m, y);
+                    const bool h = (holidays >> d) & 1u;
+                    c.WorkDays += w <= 5;
+                    c.Saturdays += w == 6;
+                    c.Sundays += w == 7;
+                    c.Holidays += h;
+                }
+            }
+        }
+        benchmark::DoNotOptimize(c);
+    }
+}
+BENCHMARK(BM_DayByDayInMemory_200Years)->Unit(benchmark::kMicrosecond);
+
+// Baseline: moving the display month by month, each move reading that month's year file.
+void BM_MonthByMonthReload_200Years(benchmark::State& state) {
+    auto cal = OpenCalendar();
+    for (auto _ : state) {
+        DayCounts total;
+        cal->SetCalendarDate(Date{2000, 1, 1});
+        do {
+            const DayCounts c = cal->CountMonthDays();
+            total.WorkDays += c.WorkDays;
+            total.Holidays += c.Holidays;
+        } while (cal->NextMonth() && cal->Year() < 2200);
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_MonthByMonthReload_200Years)->Unit(benchmark::kMicrosecond);
+
+// ---- AddDaysSkipping of 50,000 counted days without weekends and holidays (about 210 years)
+
+void BM_AddDaysSkipping_50000(benchmark::State& state) {
+    auto cal = OpenCalendar();
+    for (auto _ : state) {
+        Date result;
+        const bool ok = cal->AddDaysSkipping(kFlags, 2000, 1, 1, 50000, result);
+        if (!ok || result.Year > kLastYear) state.SkipWithError("count past the files");
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_AddDaysSkipping_50000)->Unit(benchmark::kMicrosecond);
+
+void BM_SubtractDaysSkipping_50000(benchmark::State& state) {
+    auto cal = OpenCalendar();
+    for (auto _ : state) {
+        Date result;
+        const bool ok = cal->SubtractDaysSkipping(kFlags, 2250, 12, 31, 50000, result);
+        if (!ok || result.Year < kFirstYear) state.SkipWithError("count past the files");
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_SubtractDaysSkipping_50000)->Unit(benchmark::kMicrosecond);
+
+// Baseline: the same search day by day, holidays in memory.
+void BM_DayByDayInMemory_50000(benchmark::State& state) {
+    const Folder& folder = TheFolder();
+    for (auto _ : state) {
+        int counted = 0, y = 2000, m = 1, d = 1;
+        MonthHolidays holidays = folder.Holidays(y, m);
+        for (;;) {
+            const int w = WeekdayNumber(d, m, y);
+            if (w <= 5 && !((holidays >> d) & 1u) && ++counted == 50000) break;
+            if (++d > MonthLength(y, m)) {
+                d = 1;
+                if (++m > 12) m = 1, ++y;
+                holidays = folder.Holidays(y, m);
+            }
+        }
+        benchmark::DoNotOptimize(y);
+    }
+}
+BENCHMARK(BM_DayByDayInMemory_50000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
