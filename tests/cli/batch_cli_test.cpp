@@ -1,0 +1,180 @@
+// kronvel-cli batch: the text-file batch on the terminal or into a file, with the year files of
+// --dir read and never written.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class BatchCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("kv_batch_cli_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "data");
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    void Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+    }
+    std::vector<std::string> Names(const std::string& folder) const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_ / folder))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // Runs kronvel-cli batch with the arguments (already quoted); returns the exit status.
+    int Run(const std::string& arguments) {
+        const std::string command = std::string("'") + KV_CLI_PATH + "' batch " + arguments +
+                                    " >'" + Path("stdout") + "' 2>'" + Path("stderr") + "'";
+        const int status = std::system(command.c_str());
+        out_ = Read(Path("stdout"));
+        err_ = Read(Path("stderr"));
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Quoted(const std::string& name) const { return "'" + Path(name) + "'"; }
+    std::string DataDir() const { return "--dir " + Quoted("data"); }
+
+    fs::path dir_;
+    std::string out_, err_;
+};
+
+const std::string kExamples =
+    "' the examples\r\n"
+    "1 01.03.2001 10\r\n"
+    "2 01.03.2001 0 31.03.2001\r\n"
+    "3 x 5 10.03.2001\r\n"
+    "4 01.03.2001\r\n"
+    "5 01.03.2001 -10\r\n"
+    "6 01.03.2001 0 01.02.2001\r\n";
+
+const std::string kHeadingUtf8 =
+    "================================\n"
+    "Nп/п|  Дата1   |Дней|  Дата2   |\n"
+    "----+----------+----+-----------\n";
+
+TEST_F(BatchCli, WorkedExamplesOnTheTerminal) {
+    Write("in.txt", kExamples);
+    EXPECT_EQ(Run("--rule 0 --no-holidays " + DataDir() + " " + Quoted("in.txt")), 0) << err_;
+    EXPECT_EQ(out_, kHeadingUtf8 +
+                        "' the examples\n"
+                        "   1 01.03.2001   10 10.03.2001\n"
+                        "   2 01.03.2001   31 31.03.2001\n"
+                        "   3 06.03.2001    5 10.03.2001\n"
+                        "   4 01.03.2001    0 01.03.2001 -> Error\n"
+                        "   5 01.03.2001   10 10.03.2001\n"
+                        "   6 01.03.2001    0 01.02.2001\n"
+                        "================================\n");
+    // Line 6 (line 7 of the file) reports its message as one line, and the batch went on.
+    EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+    EXPECT_NE(err_.find("line 7: "), std::string::npos) << err_;
+    EXPECT_NE(err_.find("\"Дата2\" меньше, чем \"Дата1\""), std::string::npos) << err_;
+}
+
+TEST_F(BatchCli, SavedFileIsCp1251WithCrLfAndCalculatesAgainTheSame) {
+    Write("in.txt", kExamples);
+    ASSERT_EQ(Run("--rule=0 --no-holidays " + DataDir() + " -o " + Quoted("once.txt") + " " +
+                  Quoted("in.txt")),
+              0)
+        << err_;
+    EXPECT_EQ(out_, "");
+    const std::string once = Read(Path("once.txt"));
+    // "Дата1" in code page 1251; every line ended by CR LF.
+    EXPECT_NE(once.find("|  \xC4\xE0\xF2\xE0\x31   |"), std::string::npos);
+    EXPECT_NE(once.find("   1 01.03.2001   10 10.03.2001\r\n"), std::string::npos);
+    EXPECT_EQ(std::count(once.begin(), once.end(), '\n'), 11);
+    EXPECT_EQ(std::count(once.begin(), once.end(), '\r'), 11);
+
+    // Options after the file are options too.
+    ASSERT_EQ(Run(Quoted("once.txt") + " -o " + Quoted("twice.txt") + " " + DataDir() +
+                  " --rule 0 --no-holidays"),
+              0)
+        << err_;
+    std::string expected = once;
+    const std::string marked = "   4 01.03.2001    0 01.03.2001 -> Error";
+    expected.replace(expected.find(marked), marked.size(), "   4 01.03.2001    1 01.03.2001");
+    EXPECT_EQ(Read(Path("twice.txt")), expected);
+}
+
+TEST_F(BatchCli, HolidaysAreReadFromDirAndNothingIsWrittenThere) {
+    Write("data/YE2024.ckv", "01:> 7\r\n");
+    Write("data/Kronvel.ini", "[ANY]\r\nMode=2\r\nCondition=0\r\n");
+    Write("in.txt", "1 05.01.2024 2\n2 05.01.2024 0 08.01.2024\n3 01.06.2025 1");
+    EXPECT_EQ(Run("--rule 3 --holidays " + DataDir() + " " + Quoted("in.txt")), 0) << err_;
+    EXPECT_EQ(out_, kHeadingUtf8 +
+                        "   1 05.01.2024    2 08.01.2024\n"
+                        "   2 05.01.2024    1 08.01.2024\n"
+                        "   3 01.06.2025    1 02.06.2025\n"
+                        "================================\n");
+    EXPECT_EQ(err_, "");
+    // Default rule "Без воскресений" with holidays: Saturday counts, the Sunday holiday not.
+    EXPECT_EQ(Run(DataDir() + " " + Quoted("in.txt")), 0) << err_;
+    EXPECT_NE(out_.find("   1 05.01.2024    2 06.01.2024\n"), std::string::npos) << out_;
+    EXPECT_EQ(Names("data"), (std::vector<std::string>{"Kronvel.ini", "YE2024.ckv"}));
+    EXPECT_EQ(Read(Path("data/YE2024.ckv")), "01:> 7\r\n");
+}
+
+TEST_F(BatchCli, BadUsageAndFilesThatCannotBeReadOrWritten) {
+    Write("in.txt", "1 01.03.2001 10\n");
+    EXPECT_EQ(Run(DataDir()), 2);
+    EXPECT_NE(err_.find("FILE"), std::string::npos) << err_;
+    EXPECT_EQ(Run(DataDir() + " --rule 4 " + Quoted("in.txt")), 2);
+    EXPECT_EQ(Run(DataDir() + " --mode 1 " + Quoted("in.txt")), 2);
+    EXPECT_EQ(Run(DataDir() + " " + Quoted("in.txt") + " " + Quoted("in.txt")), 2);
+    EXPECT_EQ(Run("--dir " + Quoted("missing") + " " + Quoted("in.txt")), 2);
+
+    EXPECT_EQ(Run(DataDir() + " " + Quoted("missing.txt")), 2);
+    EXPECT_NE(err_.find("cannot read"), std::string::npos) << err_;
+    EXPECT_EQ(out_, "");
+    EXPECT_EQ(Run(DataDir() + " " + Quoted("data")), 2);  // a folder is no file
+
+    // A result that cannot be written: an explanation, and no half-written file anywhere.
+    EXPECT_EQ(Run(DataDir() + " -o " + Quoted("nowhere/out.txt") + " " + Quoted("in.txt")), 2);
+    EXPECT_NE(err_.find("cannot write"), std::string::npos) << err_;
+    EXPECT_EQ(Run(DataDir() + " -o " + Quoted("data") + " " + Quoted("in.txt")), 2);
+    EXPECT_TRUE(fs::is_directory(dir_ / "data"));
+    EXPECT_EQ(Names("data"), std::vector<std::string>{});
+    EXPECT_EQ(Names("."), (std::vector<std::string>{"data", "in.txt", "stderr", "stdout"}));
+}
+
+TEST_F(BatchCli, HostileInputIsProcessed) {
+    std::string bytes = std::string(300000, '9') + "\n";
+    for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+    bytes += "\n4 01.03.2001 2";  // no line ending at the end
+    Write("in.bin", bytes);
+    EXPECT_EQ(Run("--rule 0 --no-holidays " + DataDir() + " " + Quoted("in.bin")), 0) << err_;
+    EXPECT_NE(out_.find("2147483647     0  -> Error\n"), std::string::npos);
+    EXPECT_NE(out_.find("   4 01.03.2001    2 02.03.2001\n================================\n"),
+              std::string::npos);
+}
+
+TEST_F(BatchCli, EmptyFileGivesNothing) {
+    Write("empty.txt", "");
+    EXPECT_EQ(Run(DataDir() + " " + Quoted("empty.txt")), 0) << err_;
+    EXPECT_EQ(out_, "");
+    ASSERT_EQ(Run(DataDir() + " -o " + Quoted("out.txt") + " " + Quoted("empty.txt")), 0);
+    EXPECT_TRUE(fs::exists(dir_ / "out.txt"));
+    EXPECT_EQ(Read(Path("out.txt")), "");
+}
+
+}  // namespace
