@@ -1,0 +1,40 @@
+// The "Данные из Excel" branch of the length-of-service page: the box that switches the page
+// between typed periods and the worksheet batch, the button that opens a workbook, and the batch
+// that "Расчет" runs while the box is ticked.
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/ui/radiogroup.h"
+#include "service/ui/servicepage.h"
+
+namespace kv::ui {
+
+struct ServicePage::SheetState {};
+
+void ServicePage::SheetStateDeleter::operator()(SheetState* state) const {
+    delete state;
+}
+
+void ServicePage::CB_ExcelClick() {
+    const bool sheet = CB_Excel->isChecked();
+    for (QWidget* w : {static_cast<QWidget*>(CB_ymd), static_cast<QWidget*>(BitBtn8),
+                       static_cast<QWidget*>(RadioGroup3), static_cast<QWidget*>(CheckBox2)})
+        w->setEnabled(!sheet);
+    EditDate1->setEnabled(!sheet);
+    SetFieldBackground(EditDate1, sheet);
+    const bool date2 = !sheet && !CB_ymd->isChecked();
+    EditDate2->setEnabled(date2);
+    SetFieldBackground(EditDate2, !date2);
+    // With the box ticked "Расчет" waits for a workbook to be opened.
+    BitBtn9->setEnabled(!sheet);
+    SpeedButton2->setEnabled(sheet);
+}
+
+void ServicePage::SpeedButton2Click() {}
+
+void ServicePage::RunSheetBatch() {}
+
+}  // namespace kv::ui
