@@ -70,7 +70,7 @@ class MonthGrid {
     // the date); the base only asks for a repaint.
     virtual void UpdateCalendar();
     void Repaint();
-    // Changes the date without any notification (used by counts that move the display).
+    // Changes the date without a view update or a notification (an invalid date is ignored).
     void ChangeDate(const Date& date);
 
   private:
