@@ -84,7 +84,7 @@ CalculatorPage::CalculatorPage(kvCalendar& calendar, QWidget* parent)
     }
     for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(SpinEdit1),
                        static_cast<QWidget*>(Edit2)})
-        w->setMinimumWidth(100);
+        w->setMinimumWidth(84);
 
     Label3 = BoldLabel(ToQ(KV_TEXT("Результат = ")), groupBox1);
     {
@@ -126,13 +126,14 @@ CalculatorPage::CalculatorPage(kvCalendar& calendar, QWidget* parent)
     grid->addLayout(resultRow, 4, 0, 1, 2);
     grid->addWidget(BitBtn3, 4, 2);
     grid->setRowMinimumHeight(5, 8);
-    auto* batchRow = new QHBoxLayout;
-    batchRow->addWidget(CheckBox3);
-    batchRow->addWidget(CheckBox4);
-    batchRow->addStretch(1);
-    batchRow->addWidget(SpeedButton1);
-    grid->addLayout(batchRow, 6, 0, 1, 3);
-    grid->setRowStretch(7, 1);
+    grid->addWidget(CheckBox3, 6, 0, 1, 3);
+    auto* sheetRow = new QHBoxLayout;
+    sheetRow->addWidget(CheckBox4);
+    sheetRow->addWidget(SpeedButton1);
+    sheetRow->addStretch(1);
+    grid->addLayout(sheetRow, 7, 0, 1, 3);
+    grid->setRowStretch(8, 1);
+    for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, 1);
 
     // ---- the choices
     RadioGroup4 = new RadioGroup(ToQ(KV_TEXT("Тип данных : ")),

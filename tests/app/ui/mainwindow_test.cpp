@@ -1,0 +1,313 @@
+// The main window as the clerk meets it: start-up, the pages and their sizes, the pop-up menu's
+// shortcuts on every page, the holidays page over the program's folder, and closing.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <memory>
+
+#include "app/ui/aboutbox.h"
+#include "app/ui/formats.h"
+#include "app/ui/mainwindow.h"
+#include "app/ui/radiogroup.h"
+#include "app/ui/recording_dialogs.h"
+#include "app/ui/spinedit.h"
+#include "calculator/ui/calcpage.h"
+#include "holidays/ui/holidayspage.h"
+#include "holidays/ui/monthgridwidget.h"
+#include "text/ui/qtext.h"
+
+namespace kv::ui {
+namespace {
+
+QString Q(const std::string& text1251) {
+    return ToQ(text1251);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+// The window's size with its frame: the sizes of the pages are outer sizes.
+QSize Outer(const QWidget& w) {
+    return w.frameGeometry().size();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    // Creates and shows the window, and waits for its first tick (the deferred start-up).
+    TForm1& Start() {
+        form = std::make_unique<TForm1>(dir.path());
+        form->show();
+        form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !form->FFirstTick; }, 5000));
+        return *form;
+    }
+
+    // All days count: the arithmetic does not depend on holidays or weekends.
+    void AllDays(TForm1& f) {
+        f.CalcPage->SetRule(rrAllDays);
+        f.CalcPage->SetWithoutHolidays(false);
+    }
+
+    QTemporaryDir dir;
+    testing::RecordingDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(MainWindowTest, WithoutSettingsTheCalculatorStartsWithTodayAndTheStoredFormsChoices) {
+    TForm1& f = Start();
+    CalculatorPage& p = *f.CalcPage;
+    EXPECT_EQ(f.TN1->currentIndex(), 0);
+    EXPECT_EQ(p.Edit1->text(), TodayText());
+    EXPECT_EQ(p.Edit2->text(), TodayText());
+    EXPECT_EQ(p.SpinEdit1->Text(), "0");
+    EXPECT_EQ(p.EditRes->text(), TodayText());  // the start-up calculation ran
+    EXPECT_EQ(p.RadioGroup1->ItemIndex(), 0);
+    EXPECT_EQ(p.RadioGroup2->ItemIndex(), 1);
+    EXPECT_TRUE(p.CheckBox1->isChecked());
+    EXPECT_TRUE(p.Edit2->isReadOnly());
+    EXPECT_FALSE(p.Edit1->isReadOnly());
+    EXPECT_EQ(p.Edit2->palette().color(QPalette::Base), QColor(255, 255, 0));
+    EXPECT_EQ(p.Edit1->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(Outer(f), QSize(583, 378));
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("|").toStdString();
+}
+
+TEST_F(MainWindowTest, FirstTickRestoresTheSettingsAndPointsTheHolidaysAtTheProgramFolder) {
+    const QDate today = QDate::currentDate();
+    WriteFile(Path("Kronvel.ini"), "[ANY]\r\nMode=2\r\nCondition=3\r\nWithoutHoliday=0\r\n");
+    // Today is a holiday in the program folder's year file.
+    WriteFile(
+        Path(QString("YE%1.ckv").arg(today.year())),
+        QString("%1:> %2\r\n").arg(today.month(), 2, 10, QChar('0')).arg(today.day()).toLatin1());
+    TForm1& f = Start();
+    CalculatorPage& p = *f.CalcPage;
+    EXPECT_EQ(p.RadioGroup1->ItemIndex(), 2);
+    EXPECT_EQ(p.RadioGroup2->ItemIndex(), 3);
+    EXPECT_FALSE(p.CheckBox1->isChecked());
+    EXPECT_TRUE(p.Edit1->isReadOnly());  // mode 2 computes Date1
+    EXPECT_FALSE(p.Edit2->isReadOnly());
+
+    kvCalendar& cal = f.Calendar();
+    EXPECT_EQ(cal.HolidayNameDirDays, QFile::encodeName(dir.path() + "/").toStdString());
+    EXPECT_TRUE(cal.IsHoliday(static_cast<u16>(today.day())));
+    HolidaysPage& h = *f.HolPage;
+    EXPECT_TRUE(h.FCalendarSync);
+    EXPECT_EQ(h.SEDay->Text(), QString::number(today.day()));
+    EXPECT_EQ(h.SEMonth->Text(), QString::number(today.month()));
+    EXPECT_EQ(h.SEYear->Text(), QString::number(today.year()));
+    EXPECT_EQ(h.Edit3->text(), HolidayDateText(today.day(), today.month(), today.year()));
+    EXPECT_EQ(h.Edit7->text(), "1");
+    EXPECT_EQ(f.TN1->currentIndex(), 0);
+    EXPECT_TRUE(f.Label20->text().startsWith(Q(KV_TEXT("Сегодня : "))));
+}
+
+TEST_F(MainWindowTest, F3RunsTheCalculatorsCommandOnEveryPage) {
+    TForm1& f = Start();
+    CalculatorPage& p = *f.CalcPage;
+    AllDays(f);
+    for (int page = 0; page < 4; ++page) {
+        f.TN1->setCurrentIndex(page);
+        p.SetFields({"01.03.2001", "2", "", ""});
+        QTest::keyClick(f.TN1, Qt::Key_F3);
+        EXPECT_EQ(p.Edit2->text(), "02.03.2001") << "page " << page;
+        EXPECT_EQ(p.EditRes->text(), "02.03.2001") << "page " << page;
+        // The command writes the status line with the date alone, until the next tick.
+        EXPECT_EQ(f.Label20->text(), StatusLineText(false)) << "page " << page;
+    }
+}
+
+TEST_F(MainWindowTest, EachPageHasItsWindowSizeAndMenuItems) {
+    TForm1& f = Start();
+    struct Case {
+        int page;
+        QSize size;
+        bool sizeable;
+        QStringList menu;
+        bool enterEnabled;
+    };
+    const QString calc = Q(KV_TEXT("Расчет")), enter = Q(KV_TEXT("Ввод"));
+    const QString load = Q(KV_TEXT("Данные - прочитать из текстового файла"));
+    const QString save = Q(KV_TEXT("Результат - сохранить в текстовый файл"));
+    const Case cases[] = {
+        {3, {630, 400}, true, {enter, load, save}, true},
+        {1, {630, 378}, false, {}, false},
+        {2, {583, 378}, false, {}, false},
+        {0, {583, 378}, false, {calc}, false},
+    };
+    for (const Case& c : cases) {
+        f.TN1->setCurrentIndex(c.page);
+        EXPECT_EQ(Outer(f), c.size) << "page " << c.page;
+        EXPECT_EQ(f.minimumSize() != f.maximumSize(), c.sizeable) << "page " << c.page;
+        EXPECT_EQ(f.windowFlags().testFlag(Qt::WindowMaximizeButtonHint), c.sizeable);
+        QStringList shown;
+        for (QAction* a : f.PopupMenu1->actions())
+            if (!a->isSeparator()) shown << a->text();
+        EXPECT_EQ(shown, c.menu) << "page " << c.page;
+        EXPECT_EQ(f.N6->isEnabled(), c.enterEnabled) << "page " << c.page;
+        EXPECT_TRUE(f.N1->isEnabled()) << "F3 works on page " << c.page;
+    }
+}
+
+TEST_F(MainWindowTest, TheServicePageKeepsTheSizeItWasLeftWith) {
+    TForm1& f = Start();
+    f.TN1->setCurrentIndex(3);
+    ASSERT_EQ(Outer(f), QSize(630, 400));
+    f.resize(f.size() + QSize(70, 120));  // the clerk enlarges the window
+    f.TN1->setCurrentIndex(1);
+    EXPECT_EQ(Outer(f), QSize(630, 378));
+    EXPECT_EQ(f.FServicePageWidth, 700);
+    EXPECT_EQ(f.FServicePageHeight, 520);
+    f.TN1->setCurrentIndex(3);
+    EXPECT_EQ(Outer(f), QSize(700, 520));
+}
+
+TEST_F(MainWindowTest, F7MarksAHolidayWritesTheYearFileAndUpdatesTheStatistics) {
+    TForm1& f = Start();
+    HolidaysPage& h = *f.HolPage;
+    f.TN1->setCurrentIndex(2);
+    kvCalendar& cal = f.Calendar();
+    cal.SetCalendarDate(Date{2024, 1, 1});
+    h.kvCalendar1->setFocus();
+    for (int day : {1, 2, 7}) {  // Monday, Tuesday, Sunday
+        cal.SetDay(day);
+        QTest::keyClick(h.kvCalendar1, Qt::Key_F7);
+    }
+    const QStringList stats = {h.Edit4->text(), h.Edit5->text(), h.Edit6->text(), h.Edit7->text(),
+                               h.Edit8->text(), h.Edit9->text(), h.Edit10->text()};
+    EXPECT_EQ(stats, QStringList({"21", "4", "4", "3", "2", "0", "1"}));
+    EXPECT_EQ(ReadFile(Path("YE2024.ckv")), "01:> 1 2 7\r\n");
+
+    // F8 takes the Sunday off again, and the file follows at once.
+    QTest::keyClick(h.kvCalendar1, Qt::Key_F8);
+    EXPECT_EQ(ReadFile(Path("YE2024.ckv")), "01:> 1 2\r\n");
+    EXPECT_EQ(h.Edit7->text(), "2");
+    EXPECT_EQ(h.Edit10->text(), "0");
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST_F(MainWindowTest, ACountFromTheCalculatorLeavesTheHolidaysPageOnItsDate) {
+    // 8 January 2024 is a holiday in the program folder's file.
+    WriteFile(Path("YE2024.ckv"), "01:> 1 2 8\r\n");
+    TForm1& f = Start();
+    HolidaysPage& h = *f.HolPage;
+    kvCalendar& cal = f.Calendar();
+    cal.SetCalendarDate(Date{2024, 5, 15});
+    const QString edit3 = h.Edit3->text();
+    const QString workDays = h.Edit4->text();
+    ASSERT_EQ(edit3, Q(KV_TEXT("15, Май, 2024")));
+
+    CalculatorPage& p = *f.CalcPage;
+    p.SetMode(cmDate2);
+    p.SetRule(rrNoWeekends);
+    p.SetWithoutHolidays(true);
+    p.SetFields({"05.01.2024", "10", "", ""});
+    QTest::keyClick(f.TN1, Qt::Key_F3);
+    // Fri 5, then 9..12, 15..19 January: the holiday on Monday the 8th does not count.
+    EXPECT_EQ(p.Edit2->text(), "19.01.2024");
+    EXPECT_EQ(cal.CalendarDate(), (Date{2024, 5, 15}));
+    EXPECT_EQ(h.Edit3->text(), edit3);
+    EXPECT_EQ(h.Edit4->text(), workDays);
+}
+
+TEST_F(MainWindowTest, ClosingWritesTheChoicesAndTheVersionRecord) {
+    TForm1& f = Start();
+    f.CalcPage->SetMode(cmDays);
+    f.CalcPage->SetWithoutHolidays(false);
+    QTest::mouseClick(f.BitBtn2, Qt::LeftButton);
+    EXPECT_FALSE(f.isVisible());
+    const QString ini = QString::fromLatin1(ReadFile(Path("Kronvel.ini")));
+    const QRegularExpression expected(
+        "^\\[ANY\\]\r\nMode=1\r\nCondition=1\r\nWithoutHoliday=0\r\n"
+        "(\r\n)?\\[Version\\]\r\nProgram=Kronvel\r\nVersion=beta 2\\.04 \\(17\\.07\\.2001\\)\r\n"
+        "\\(c\\)=[^\r\n]+\r\nhttp://=" KV_MAKER_WEB "\r\ne-mail=" KV_MAKER_EMAIL
+        "\r\n"
+        "LastQuitFromProgram=\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d\r\n$");
+    EXPECT_TRUE(expected.match(ini).hasMatch()) << ini.toStdString();
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST_F(MainWindowTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheWindowStillCloses) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("Kronvel.ini"));  // a folder where the file should be
+    TForm1& f = Start();
+    f.close();
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join("|").toStdString();
+}
+
+TEST_F(MainWindowTest, AYearFileThatCannotBeWrittenIsReported) {
+    TForm1& f = Start();
+    // The 2024 file is a folder: it can be neither read nor replaced.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("YE2024.ckv"));
+    f.TN1->setCurrentIndex(2);
+    f.Calendar().SetCalendarDate(Date{2024, 1, 3});
+    f.HolPage->kvCalendar1->setFocus();
+    dialogs.errors.clear();
+    QTest::keyClick(f.HolPage->kvCalendar1, Qt::Key_F7);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains("YE2024.ckv")) << dialogs.errors[0].toStdString();
+}
+
+TEST_F(MainWindowTest, TheGreetingScrollsOneCharacterATickAndWrapsWithoutAGap) {
+    TForm1& f = Start();
+    const QString text = f.FMarqueeText;
+    EXPECT_TRUE(text.startsWith(Q(KV_TEXT("  Привет, как дела ?  ВНИМАНИЕ!"))));
+    EXPECT_TRUE(text.endsWith(QStringLiteral(KV_MAKER_EMAIL ".  ")));
+    f.FMarqueePos = 0;
+    f.Timer1Timer();
+    EXPECT_EQ(f.CalcPage->LabelHi->text(), text.mid(1) + text);
+    for (int i = 1; i < text.size(); ++i) f.Timer1Timer();
+    EXPECT_EQ(f.FMarqueePos, 0);
+    EXPECT_EQ(f.CalcPage->LabelHi->text(), text);
+    // The status line carries the time of the tick.
+    EXPECT_TRUE(QRegularExpression("\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d -> ")
+                    .match(f.Label20->text())
+                    .hasMatch())
+        << f.Label20->text().toStdString();
+}
+
+TEST(AboutBoxTest, ShowsTheNameVersionPictureAndLink) {
+    TAboutBox about;
+    QTimer::singleShot(0, &about, [&about] { QTest::mouseClick(about.OKButton, Qt::LeftButton); });
+    EXPECT_TRUE(about.ShowAbout());
+    EXPECT_EQ(about.Label6->text(), "Kronvel");
+    EXPECT_EQ(about.Label7->text(), "Kronvel");
+    EXPECT_EQ(about.Version->text(), "beta 2.04 (17.07.2001)");
+    EXPECT_EQ(about.size(), QSize(311, 275));
+    ASSERT_NE(about.ProgramIcon->pixmap().isNull(), true);  // the JPEG decoded
+    EXPECT_EQ(about.ProgramIcon->pixmap().size(), QSize(82, 114));
+    EXPECT_EQ(about.Label1->text(), MakerUrl());
+    EXPECT_EQ("http://" + about.Label5->text(), MakerUrl());
+    EXPECT_EQ(about.Memo1->toPlainText().split('\n').size(), 6);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+}  // namespace
+}  // namespace kv::ui

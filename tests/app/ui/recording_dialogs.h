@@ -1,0 +1,39 @@
+#pragma once
+// A stand-in for the program's message boxes and file dialogs: it records what the window says
+// and answers file dialogs with prepared paths, so a window test never blocks on a modal box.
+
+#include <QString>
+#include <QStringList>
+
+#include "app/ui/dialogs.h"
+
+namespace kv::ui::testing {
+
+class RecordingDialogs : public UserDialogs {
+  public:
+    RecordingDialogs() { SetDialogs(this); }
+    ~RecordingDialogs() override { SetDialogs(nullptr); }
+
+    void ShowError(QWidget*, const QString& text) override { errors << text; }
+    void ShowInformation(QWidget*, const QString& text) override { infos << text; }
+    bool Confirm(QWidget*, const QString&, const QString& text) override {
+        questions << text;
+        return confirmAnswer;
+    }
+    QString OpenFile(QWidget*, const QString&, const QString&, const QStringList&,
+                     const QString&) override {
+        return openAnswer;
+    }
+    QString SaveFile(QWidget*, const QString&, const QString&, const QStringList&) override {
+        return saveAnswer;
+    }
+
+    QStringList errors;
+    QStringList infos;
+    QStringList questions;
+    bool confirmAnswer = true;
+    QString openAnswer;
+    QString saveAnswer;
+};
+
+}  // namespace kv::ui::testing
