@@ -11,6 +11,10 @@ namespace kv {
 
 namespace {
 
+// The text of a field being computed, kept when the calculation fails, and of an empty count.
+const std::string kAsked = "?";
+const std::string kZero = "0";
+
 // Orders two parsed dates without needing a weekday, so it works for any year.
 std::int64_t DateKey(const Date& d) {
     return static_cast<std::int64_t>(d.Year) * 10000 + d.Month * 100 + d.Day;
@@ -73,16 +77,16 @@ unsigned SkipFlagsFor(int rule, bool withoutHolidays) {
 }
 
 void CleanDayCount(CalcFields& fields) {
-    if (!IsNumberText(fields.DayCount)) fields.DayCount = "0";
+    if (!IsNumberText(fields.DayCount)) fields.DayCount = kZero;
     // "12.5" is a number but no whole one: it keeps its text and counts as 0.
-    if (DayCountValue(fields.DayCount) < 0) fields.DayCount = "0";
+    if (DayCountValue(fields.DayCount) < 0) fields.DayCount = kZero;
 }
 
 CalcMessage CalcAllDays(CalcFields& fields, int mode) {
-    fields.Result = "?";
+    fields.Result = kAsked;
     switch (mode) {
         case cmDate2: {
-            fields.Date2 = "?";
+            fields.Date2 = kAsked;
             CleanDayCount(fields);
             Date first;
             if (!TextToDate(fields.Date1, first)) return Report(CalcMessageId::M1, fields.Date1);
@@ -95,7 +99,7 @@ CalcMessage CalcAllDays(CalcFields& fields, int mode) {
             return {};
         }
         case cmDays: {
-            fields.DayCount = "0";
+            fields.DayCount = kZero;
             Date first, last;
             if (!TextToDate(fields.Date1, first)) return Report(CalcMessageId::M1, fields.Date1);
             if (!TextToDate(fields.Date2, last)) return Report(CalcMessageId::M2, fields.Date2);
@@ -108,7 +112,7 @@ CalcMessage CalcAllDays(CalcFields& fields, int mode) {
             return {};
         }
         case cmDate1: {
-            fields.Date1 = "?";
+            fields.Date1 = kAsked;
             CleanDayCount(fields);
             Date last;
             if (!TextToDate(fields.Date2, last)) return Report(CalcMessageId::M2, fields.Date2);
@@ -151,10 +155,10 @@ void CalcPeriods(CalcFields& fields, int mode) {
 }
 
 CalcMessage CalcCountedDays(CalcFields& fields, int mode, unsigned flags, kvCalendar& calendar) {
-    fields.Result = "?";
+    fields.Result = kAsked;
     switch (mode) {
         case cmDate2: {
-            fields.Date2 = "?";
+            fields.Date2 = kAsked;
             CleanDayCount(fields);
             Date first;
             if (!TextToDate(fields.Date1, first)) return Report(CalcMessageId::M1, fields.Date1);
@@ -169,7 +173,7 @@ CalcMessage CalcCountedDays(CalcFields& fields, int mode, unsigned flags, kvCale
             return {};
         }
         case cmDays: {
-            fields.DayCount = "0";
+            fields.DayCount = kZero;
             Date first, last;
             if (!TextToDate(fields.Date1, first)) return Report(CalcMessageId::M1, fields.Date1);
             if (!TextToDate(fields.Date2, last)) return Report(CalcMessageId::M2, fields.Date2);
@@ -191,7 +195,7 @@ CalcMessage CalcCountedDays(CalcFields& fields, int mode, unsigned flags, kvCale
             return {};
         }
         case cmDate1: {
-            fields.Date1 = "?";
+            fields.Date1 = kAsked;
             CleanDayCount(fields);
             Date last;
             if (!TextToDate(fields.Date2, last)) return Report(CalcMessageId::M2, fields.Date2);
