@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "calendar/datetext.h"
+#include "text/strings.h"
 #include "text/ui/qtext.h"
 
 namespace kv::ui {
@@ -38,6 +39,12 @@ void SpinEdit::SetRange(int minimum, int maximum) {
 
 void SpinEdit::SetMaxLength(int length) {
     lineEdit()->setMaxLength(length);
+}
+
+bool SpinEdit::HoldsValueInRange() const {
+    std::int32_t v = 0;
+    if (!ParseInt32(TrimmedCopy(From(Text())), v)) return false;
+    return (minimum_ == 0 && maximum_ == 0) || (v >= minimum_ && v <= maximum_);
 }
 
 void SpinEdit::stepBy(int steps) {

@@ -42,6 +42,13 @@ QLineEdit* StatField(QWidget* parent) {
     return e;
 }
 
+// A spin edit moves the calendar only with a number in its range: while the clerk types a year
+// digit by digit, "2", "20" and "202" do not send the calendar (and its year files) to those
+// years.
+bool Moves(const SpinEdit& s) {
+    return IsNumberText(From(s.Text())) && s.HoldsValueInRange();
+}
+
 QString DateCarryText(const Date& d) {
     return ShortDateText(QDate(d.Year, d.Month, d.Day));
 }
@@ -251,12 +258,12 @@ void HolidaysPage::kvCalendar1Change() {
 }
 
 void HolidaysPage::SEDayChange() {
-    if (!FCalendarSync || !IsNumberText(From(SEDay->Text())) || !SEDay->hasFocus()) return;
+    if (!FCalendarSync || !SEDay->hasFocus() || !Moves(*SEDay)) return;
     calendar_.SetDay(SEDay->Value());
 }
 
 void HolidaysPage::SEMonthChange() {
-    if (!FCalendarSync || !IsNumberText(From(SEMonth->Text())) || !SEMonth->hasFocus()) return;
+    if (!FCalendarSync || !SEMonth->hasFocus() || !Moves(*SEMonth)) return;
     FCalendarSync = false;
     SEDay->SetValue(1);
     FCalendarSync = true;
@@ -265,7 +272,7 @@ void HolidaysPage::SEMonthChange() {
 }
 
 void HolidaysPage::SEYearChange() {
-    if (!FCalendarSync || !IsNumberText(From(SEYear->Text())) || !SEYear->hasFocus()) return;
+    if (!FCalendarSync || !SEYear->hasFocus() || !Moves(*SEYear)) return;
     FCalendarSync = false;
     SEDay->SetValue(1);
     FCalendarSync = true;
@@ -286,7 +293,11 @@ void HolidaysPage::N3Click() {
 }
 
 void HolidaysPage::N5Click() {
-    calendar_.SetCalendarDate(Today());
+    // Going to today is a change of date even on today itself: the page follows it either way.
+    if (calendar_.CalendarDate() == Today())
+        kvCalendar1Change();
+    else
+        calendar_.SetCalendarDate(Today());
 }
 
 void HolidaysPage::Button3Click() {

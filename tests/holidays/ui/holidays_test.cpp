@@ -1,0 +1,225 @@
+// The holiday calendar grid, the holidays page and the calendar page.
+
+#include <gtest/gtest.h>
+
+#include <QCalendarWidget>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/ui/formats.h"
+#include "app/ui/recording_dialogs.h"
+#include "app/ui/spinedit.h"
+#include "holidays/ui/calendarpage.h"
+#include "holidays/ui/holidayspage.h"
+#include "holidays/ui/monthgridwidget.h"
+#include "text/ui/qtext.h"
+
+namespace kv::ui {
+namespace {
+
+QString Q(const std::string& text1251) {
+    return ToQ(text1251);
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class HolidaysTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        folder = QFile::encodeName(dir.path() + "/").toStdString();
+        QFile f(dir.filePath("YE2024.ckv"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("01:> 2 7\r\n");
+        f.close();
+        calendar = std::make_unique<kvCalendar>(Date{2024, 1, 15}, folder);
+        page = std::make_unique<HolidaysPage>(*calendar, &date1, &date2);
+        page->FCalendarSync = true;
+        page->resize(583, 330);
+    }
+    void ShowActive() {
+        page->show();
+        page->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    std::string folder;
+    testing::RecordingDialogs dialogs;
+    QLineEdit date1, date2;
+    std::unique_ptr<kvCalendar> calendar;
+    std::unique_ptr<HolidaysPage> page;
+};
+
+// How many pixels of a cell are close to a colour.
+int PixelsLike(const QImage& image, const QRect& cell, const QColor& color) {
+    int n = 0;
+    for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y)
+        for (int x = cell.left() + 2; x < cell.right() - 1; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - color.red()) < 40 && std::abs(c.green() - color.green()) < 40 &&
+                std::abs(c.blue() - color.blue()) < 40)
+                ++n;
+        }
+    return n;
+}
+
+TEST_F(HolidaysTest, TheGridPaintsWeekendsHolidaysAndTheSelectionInTheirColours) {
+    MonthGridWidget& grid = *page->kvCalendar1;
+    calendar->SetDay(2);  // selected, and a holiday
+    grid.resize(7 * 40, 7 * 30);
+    const QImage image = grid.grab().toImage();
+    int column = 0, row = 0;
+    const auto cell = [&](int day) {
+        EXPECT_TRUE(calendar->CellOfDay(day, column, row));
+        return grid.CellRect(column, row);
+    };
+    const QColor red(255, 0, 0), white(255, 255, 255), black(0, 0, 0);
+    const QColor highlight = grid.palette().color(QPalette::Highlight);
+    struct Case {
+        int day;
+        QColor background, text;
+    };
+    // 7 January 2024 is a Sunday and a holiday: white on red, not red on white.
+    for (const Case& c : {Case{7, red, white}, Case{14, white, red}, Case{6, white, black},
+                          Case{3, white, black}}) {
+        const QRect r = cell(c.day);
+        EXPECT_EQ(image.pixelColor(r.topLeft() + QPoint(3, 3)), c.background) << c.day;
+        EXPECT_GT(PixelsLike(image, r, c.text), 5) << "text of " << c.day;
+    }
+    // The selected day keeps the selection's look, holiday or not.
+    EXPECT_EQ(image.pixelColor(cell(2).topLeft() + QPoint(3, 3)), highlight);
+    // Monday first.
+    EXPECT_EQ(Q(calendar->CellText(0, 0)), Q(KV_TEXT("Пн")));
+}
+
+TEST_F(HolidaysTest, ClickingADaySelectsItAndTheSpinEditsFollow) {
+    ShowActive();
+    MonthGridWidget& grid = *page->kvCalendar1;
+    int column = 0, row = 0;
+    ASSERT_TRUE(calendar->CellOfDay(23, column, row));
+    QTest::mouseClick(&grid, Qt::LeftButton, {}, grid.CellRect(column, row).center());
+    EXPECT_EQ(calendar->Day(), 23);
+    EXPECT_EQ(page->SEDay->Text(), "23");
+    EXPECT_EQ(page->SEMonth->Text(), "1");
+    EXPECT_EQ(page->SEYear->Text(), "2024");
+    EXPECT_EQ(page->Edit3->text(), Q(KV_TEXT("23, Январь, 2024")));
+    EXPECT_EQ(page->Label11->text(), Q(KV_TEXT("вторник")));
+}
+
+TEST_F(HolidaysTest, SpinEditsMoveTheCalendarOnlyWhenTheyHaveTheFocus) {
+    ShowActive();
+    calendar->SetDay(31);
+    page->SetSpinEdits();
+    // A new month from the 31st lands on the 1st.
+    page->SEMonth->setFocus();
+    page->SEMonth->SetText("2");
+    EXPECT_EQ(calendar->CalendarDate(), (Date{2024, 2, 1}));
+    EXPECT_EQ(page->SEDay->Text(), "1");
+    // A year typed digit by digit moves the calendar once it is a year of the range, to the 1st
+    // of the same month, and the spin edit keeps what was typed.
+    calendar->SetDay(15);
+    page->SEYear->setFocus();
+    for (const char* typed : {"2", "20", "202", "2023"}) page->SEYear->SetText(typed);
+    EXPECT_EQ(calendar->CalendarDate(), (Date{2023, 2, 1}));
+    EXPECT_EQ(page->SEYear->Text(), "2023");
+    EXPECT_FALSE(QFile::exists(Path("YE2.ckv")));
+    EXPECT_FALSE(QFile::exists(Path("YE202.ckv")));
+    // A day the month lacks leaves the calendar alone; so does a spin edit without the focus.
+    page->SEDay->setFocus();
+    page->SEDay->SetText("30");
+    EXPECT_EQ(calendar->Day(), 1);
+    page->SEMonth->setFocus();
+    page->SEDay->SetText("9");
+    EXPECT_EQ(calendar->Day(), 1);
+}
+
+TEST_F(HolidaysTest, F2GoesToTodayAndSavesTheMonthLeft) {
+    ShowActive();
+    page->kvCalendar1->setFocus();
+    calendar->AddHoliday(15);
+    QTest::keyClick(page->kvCalendar1, Qt::Key_F2);
+    const Date today = Today();
+    EXPECT_EQ(calendar->CalendarDate(), today);
+    if (today.Year != 2024 || today.Month != 1) {
+        EXPECT_EQ(ReadFile(Path("YE2024.ckv")), "01:> 2 7 15\r\n");
+    }
+    EXPECT_EQ(page->Edit3->text(), HolidayDateText(today.Day, today.Month, today.Year));
+}
+
+TEST_F(HolidaysTest, CarryButtonsWriteTheDateInTheShortForm) {
+    calendar->SetDay(5);
+    QTest::mouseClick(page->Button3, Qt::LeftButton);
+    QTest::mouseClick(page->Button4, Qt::LeftButton);
+    EXPECT_EQ(date1.text(), "05.01.2024");
+    EXPECT_EQ(date2.text(), "05.01.2024");
+}
+
+TEST_F(HolidaysTest, TheBirthdayGreetingComesWhenTheCalendarReachesTheDay) {
+    calendar->SetCalendarDate(Date{2024, KV_BIRTHDAY_MONTH, KV_BIRTHDAY_DAY});
+    ASSERT_EQ(dialogs.infos.size(), 1);
+    EXPECT_EQ(dialogs.infos[0], Q(KV_TEXT("В этот день у Автора - День Рождения ...")));
+    calendar->SetDay(KV_BIRTHDAY_DAY == 1 ? 2 : 1);
+    EXPECT_EQ(dialogs.infos.size(), 1);
+}
+
+TEST(HolidayDateTextTest, DayMonthNameAndYear) {
+    EXPECT_EQ(HolidayDateText(5, 5, 2024), Q(KV_TEXT("5, Май, 2024")));
+    EXPECT_EQ(HolidayDateText(31, 12, 1999), Q(KV_TEXT("31, Декабрь, 1999")));
+    EXPECT_EQ(HolidayDateText(1, 13, 2024), "1, ???, 2024");
+}
+
+class CalendarPageTest : public ::testing::Test {
+  protected:
+    testing::RecordingDialogs dialogs;
+    QLineEdit date1, date2;
+    CalendarPage page{&date1, &date2};
+};
+
+TEST_F(CalendarPageTest, TheCalendarIsSetFromTheDateFieldsOrSaysWhatIsWrong) {
+    page.MonCal1->setSelectedDate(QDate(2020, 6, 1));
+    date1.setText("abc");
+    QTest::mouseClick(page.BitBtn5, Qt::LeftButton);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_EQ(dialogs.errors[0], Q(KV_TEXT("Бестолочь. \"Дата1\"=abc НЕ корректна !")));
+    EXPECT_EQ(page.MonCal1->selectedDate(), QDate(2020, 6, 1));
+
+    // Two-digit years below 16 are 20xx, the others 19xx.
+    date2.setText("05.01.14");
+    QTest::mouseClick(page.BitBtn6, Qt::LeftButton);
+    EXPECT_EQ(page.MonCal1->selectedDate(), QDate(2014, 1, 5));
+    date2.setText("05.01.24");
+    QTest::mouseClick(page.BitBtn6, Qt::LeftButton);
+    EXPECT_EQ(page.MonCal1->selectedDate(), QDate(1924, 1, 5));
+    QTest::mouseClick(page.BitBtn4, Qt::LeftButton);
+    EXPECT_EQ(page.MonCal1->selectedDate(), QDate::currentDate());
+    EXPECT_EQ(dialogs.errors.size(), 1);
+}
+
+TEST_F(CalendarPageTest, CarryButtonsAndTheBirthdayClick) {
+    page.MonCal1->setSelectedDate(QDate(2023, KV_BIRTHDAY_MONTH, KV_BIRTHDAY_DAY));
+    QTest::mouseClick(page.Button1, Qt::LeftButton);
+    EXPECT_EQ(date1.text(), ShortDateText(QDate(2023, KV_BIRTHDAY_MONTH, KV_BIRTHDAY_DAY)));
+    EXPECT_TRUE(dialogs.infos.isEmpty());  // only a click on the calendar greets
+    emit page.MonCal1->clicked(page.MonCal1->selectedDate());
+    EXPECT_EQ(dialogs.infos.size(), 1);
+    page.MonCal1->setSelectedDate(QDate(2023, 3, 3));
+    QTest::mouseClick(page.Button2, Qt::LeftButton);
+    EXPECT_EQ(date2.text(), "03.03.2023");
+    emit page.MonCal1->clicked(page.MonCal1->selectedDate());
+    EXPECT_EQ(dialogs.infos.size(), 1);
+}
+
+}  // namespace
+}  // namespace kv::ui
