@@ -1,5 +1,6 @@
 // kronvel-cli: the calculator's logic without a window, for scripts and large files.
 
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -22,9 +23,13 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
     using namespace kv::cli;
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    if (args.empty()) {
+        std::cerr << "kronvel-cli: no command given (kronvel-cli --help lists them)\n";
+        return kBadUsage;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         std::cout << kUsage;
-        return args.empty() ? kBadUsage : kDone;
+        return kDone;
     }
     const std::string command = args[0];
     args.erase(args.begin());
@@ -34,9 +39,14 @@ int main(int argc, char** argv) {
         if (command == "batch") return RunBatch(args);
         if (command == "protocol") return RunProtocol(args);
         if (command == "sheet") return RunSheet(args);
-        throw UsageError{"unknown command \"" + command + "\" (calc, month, batch, protocol, sheet)"};
+        throw UsageError{"unknown command \"" + command +
+                         "\" (calc, month, batch, protocol, sheet)"};
     } catch (const UsageError& e) {
         std::cerr << "kronvel-cli: " << e.Message << "\n";
+        return kBadUsage;
+    } catch (const std::exception& e) {
+        // Out of memory or a failure of the system library: one line, never a core dump.
+        std::cerr << "kronvel-cli: " << e.what() << "\n";
         return kBadUsage;
     }
 }

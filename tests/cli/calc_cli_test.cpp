@@ -200,6 +200,7 @@ TEST_F(CalcCli, BadUsageExitsWithTwoAndOneLine) {
         {"month", "--dir", data_, "2024"},
         {"month", "--dir", data_, "2024", "1", "2"},
         {"nosuch"},
+        {},
     };
     for (const auto& args : cases) {
         std::string shown;
