@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFontInfo>
@@ -359,10 +360,12 @@ TEST_F(ServicePageTest, PendingEventsRunDuringALongEvaluationButChangeNothing) {
     Page().SetProtocolLines(lines);
     const int entries = Page().FEntryCount;
 
-    bool ranDuring = false, readOnlyDuring = false;
+    bool ranDuring = false, readOnlyDuring = false, waitCursorDuring = false;
     QTimer::singleShot(0, [&] {
         ranDuring = Page().Evaluating();
         readOnlyDuring = Page().Memo1->isReadOnly();
+        waitCursorDuring = QApplication::overrideCursor() &&
+                           QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         // Commands that arrive meanwhile do not disturb the evaluation.
         Page().EditDate1->setText(QStringLiteral("01.01.2000"));
         Page().EditDate2->setText(QStringLiteral("02.01.2000"));
@@ -380,6 +383,8 @@ TEST_F(ServicePageTest, PendingEventsRunDuringALongEvaluationButChangeNothing) {
 
     EXPECT_TRUE(ranDuring);
     EXPECT_TRUE(readOnlyDuring);
+    EXPECT_TRUE(waitCursorDuring);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(Page().FEntryCount, entries);
     EXPECT_TRUE(dialogs_.Questions.isEmpty());
     EXPECT_EQ(Page().EditCDays->text(), QStringLiteral("100000"));
