@@ -31,10 +31,16 @@ struct ParsedArgs {
 };
 
 // Options may stand anywhere; "--" ends them; an argument that starts with "-" and is not a
-// known option is positional ("-5", "-1/2/3"). valueOptions take the next argument
+// known option is positional ("-5", "-1/2/3", and "--other" too). valueOptions take the next
+// argument
 // ("--dir DIR" or "--dir=DIR").
-ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<std::string>& flagOptions,
+ParsedArgs ParseArgs(const std::vector<std::string>& args,
+                     const std::vector<std::string>& flagOptions,
                      const std::vector<std::string>& valueOptions);
+
+// For a message about the number of arguments: a note naming the first argument that looks like
+// an option but is none (a mistyped "--no-holiday"); empty when there is none.
+std::string NotAnOptionHint(const ParsedArgs& parsed);
 
 // A whole number option within [lo, hi]; throws UsageError otherwise.
 int IntOption(const ParsedArgs& parsed, const std::string& name, int fallback, int lo, int hi);

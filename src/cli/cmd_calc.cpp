@@ -18,7 +18,7 @@ int RunCalc(const std::vector<std::string>& args) {
         throw UsageError{
             "calc needs three arguments, DATE1 DAYCOUNT DATE2 (\"\" for an empty "
             "field); got " +
-            std::to_string(parsed.Positional.size())};
+            std::to_string(parsed.Positional.size()) + NotAnOptionHint(parsed)};
 
     CalcChoices choices;
     choices.Mode = IntOption(parsed, "--mode", cmDate2, cmDate2, cmDate1);

@@ -27,7 +27,8 @@ int WholeArgument(const std::string& text, const char* what, int lo, int hi) {
 int RunMonth(const std::vector<std::string>& args) {
     const ParsedArgs parsed = ParseArgs(args, {}, {"--dir"});
     if (parsed.Positional.size() != 2)
-        throw UsageError{"month needs two arguments: month [--dir DIR] YEAR MONTH"};
+        throw UsageError{"month needs two arguments: month [--dir DIR] YEAR MONTH" +
+                         NotAnOptionHint(parsed)};
     const int year = WholeArgument(parsed.Positional[0], "YEAR", 1, 9999);
     const int month = WholeArgument(parsed.Positional[1], "MONTH", 1, 12);
     const std::string dir = DataDir(parsed);

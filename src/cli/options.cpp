@@ -19,7 +19,8 @@ std::optional<std::string> ParsedArgs::Last(std::initializer_list<std::string_vi
     return std::nullopt;
 }
 
-ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<std::string>& flagOptions,
+ParsedArgs ParseArgs(const std::vector<std::string>& args,
+                     const std::vector<std::string>& flagOptions,
                      const std::vector<std::string>& valueOptions) {
     const auto known = [](const std::vector<std::string>& list, const std::string& a) {
         return std::find(list.begin(), list.end(), a) != list.end();
@@ -37,12 +38,11 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<std
         } else if (known(valueOptions, a)) {
             if (i + 1 >= args.size()) throw UsageError{"option " + a + " needs a value"};
             parsed.Values[a] = args[++i];
-        } else if (const auto eq = a.find('=');
-                   a.rfind("--", 0) == 0 && eq != std::string::npos && known(valueOptions, a.substr(0, eq))) {
+        } else if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos &&
+                                                known(valueOptions, a.substr(0, eq))) {
             parsed.Values[a.substr(0, eq)] = a.substr(eq + 1);
-        } else if (a.rfind("--", 0) == 0 && a.size() > 2 && !std::isdigit(static_cast<unsigned char>(a[2]))) {
-            throw UsageError{"unknown option " + a};
         } else {
+            // Anything else is a field, whatever it starts with: "-5", "-1/2/3".
             parsed.Positional.push_back(a);
         }
     }
@@ -70,11 +70,17 @@ std::string DataDir(const ParsedArgs& parsed) {
         dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
         if (ec || dir.empty()) throw UsageError{"cannot find the program's own folder; use --dir"};
     }
-    if (!fs::is_directory(dir, ec))
-        throw UsageError{"not a readable folder: " + dir.string()};
+    if (!fs::is_directory(dir, ec)) throw UsageError{"not a readable folder: " + dir.string()};
     std::string text = dir.string();
     if (text.back() != '/') text.push_back('/');
     return text;
+}
+
+std::string NotAnOptionHint(const ParsedArgs& parsed) {
+    for (const auto& a : parsed.Positional)
+        if (a.size() > 2 && a.rfind("--", 0) == 0)
+            return " (\"" + a + "\" is no option of this command and was taken as an argument)";
+    return {};
 }
 
 void PrintLine(std::ostream& out, std::string_view text1251) {
