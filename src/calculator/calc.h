@@ -51,10 +51,16 @@ unsigned SkipFlagsFor(int rule, bool withoutHolidays);
 
 // Cleaning the day count before it is used (modes cmDate2 and cmDate1).
 void CleanDayCount(CalcFields& fields);
+// Every calendar day counts. A mode outside 0..2 only sets Result to "?".
 CalcMessage CalcAllDays(CalcFields& fields, int mode);
+// Periods in years/months/days; a mode of 0 or below computes Period2, 2 or above Period1.
 void CalcPeriods(CalcFields& fields, int mode);
+// Only the days the flags keep count, stepped and counted by the calendar, which shows the same
+// date afterwards. A step the calendar cannot make reports S1; a day count it cannot make (a
+// year file that cannot be read, a year it cannot show) reports S3 rather than a wrong figure.
 CalcMessage CalcCountedDays(CalcFields& fields, int mode, unsigned flags, kvCalendar& calendar);
-// Dispatch of one date calculation by rule and holiday switch (nothing for rule -1).
+// Dispatch of one date calculation by rule and holiday switch: all days with neither, nothing
+// for a rule outside 0..3 (-1: none selected), the counted days otherwise.
 CalcMessage CalculateDates(CalcFields& fields, const CalcChoices& choices, kvCalendar& calendar);
 // One press of Calculate without a batch: periods or dates.
 CalcMessage Calculate(CalcFields& fields, const CalcChoices& choices, kvCalendar& calendar);
