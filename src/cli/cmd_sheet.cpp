@@ -1,9 +1,58 @@
+// kronvel-cli sheet: a worksheet batch over sheet 1 of a workbook, stored in the workbook as the
+// window stores it.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "calculator/calc.h"
 #include "cli/cli.h"
+#include "holidays/kvcalendar.h"
+#include "spreadsheet/sheetbatch.h"
+#include "spreadsheet/xlsx.h"
+#include "text/cp1251.h"
 
 namespace kv::cli {
 
-int RunSheet(const std::vector<std::string>&) {
-    throw UsageError{"the sheet command is not available yet"};
+int RunSheet(const std::vector<std::string>& args) {
+    const ParsedArgs parsed = ParseArgs(args, {"--holidays", "--no-holidays"}, {"--dir", "--rule"});
+    constexpr const char* kForm =
+        "sheet calc|service [--dir DIR] [--rule N] [--holidays|--no-holidays] WORKBOOK";
+    if (parsed.Positional.size() != 2)
+        throw UsageError{std::string("sheet needs a batch and a WORKBOOK: ") + kForm};
+    const std::string& kind = parsed.Positional[0];
+    if (kind != "calc" && kind != "service")
+        throw UsageError{"unknown sheet batch \"" + kind + "\" (calc or service): " + kForm};
+    const int rule = IntOption(parsed, "--rule", rrNoSundays, rrNone, rrNoWeekends);
+    const bool withoutHolidays =
+        parsed.Last({"--holidays", "--no-holidays"}).value_or("--holidays") == "--holidays";
+    const std::string dir = DataDir(parsed);
+    const std::string settings = SettingsFilePath(dir);
+
+    WorkbookSession session;
+    session.Path = parsed.Positional[1];
+    // The holiday calendar only reads the year files in DIR: nothing is written there but the
+    // range keys of the settings file.
+    kvCalendar calendar(Today(), dir);
+    calendar.ReadOnly = true;
+    calendar.HolidayYesAutoSaveToFile = false;
+    const SheetScanHooks hooks;
+    const WorkbookBatch batch = [&](Workbook& sheet, std::string& error) {
+        if (kind == "service") return ServiceSheetBatch(sheet, settings, Today(), hooks, error);
+        const CalcRowRunner run = PlainCalcRowRunner(
+            rule, withoutHolidays, calendar, [&](std::int32_t row, const CalcMessage& message) {
+                std::cerr << "kronvel-cli: " << session.Path << ": row " << row << ": "
+                          << Cp1251ToUtf8(message.Text) << "\n";
+            });
+        return CalcSheetBatch(sheet, settings, run, hooks, error);
+    };
+    std::string error;
+    if (!RunWorkbookBatch(session, batch, error)) {
+        std::cerr << "kronvel-cli: " << Cp1251ToUtf8(error) << "\n";
+        return kBadUsage;
+    }
+    return kDone;
 }
 
 }  // namespace kv::cli

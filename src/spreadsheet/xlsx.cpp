@@ -262,8 +262,8 @@ struct ZipCloser {
 };
 using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 
-ZipPtr OpenZipBuffer(const std::string& bytes, int flags, zip_source_t** keptSource,
-                     std::string& reason) {
+// The zip archive in memory; the bytes must outlive it.
+ZipPtr OpenZipBuffer(const std::string& bytes, int flags, std::string& reason) {
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &ze);
@@ -280,10 +280,6 @@ ZipPtr OpenZipBuffer(const std::string& bytes, int flags, zip_source_t** keptSou
         return nullptr;
     }
     zip_error_fini(&ze);
-    if (keptSource) {
-        zip_source_keep(src);
-        *keptSource = src;
-    }
     return ZipPtr(za);
 }
 
@@ -402,6 +398,107 @@ bool FontIsBold(pugi::xml_node font) {
     const auto val = b.attribute("val");
     return !val ||
            (std::string_view(val.value()) != "0" && std::string_view(val.value()) != "false");
+}
+
+struct PartData {
+    std::string Name;
+    std::string Data;
+};
+
+// A copy of the package with the given parts replaced (or added at the end) and one part left
+// out. Every other entry is copied as it is stored, without being unpacked.
+bool BuildPackage(const std::string& original, const std::vector<PartData>& parts,
+                  const std::string& drop, std::string& bytes, std::string& reason) {
+    ZipPtr in = OpenZipBuffer(original, ZIP_RDONLY, reason);
+    if (!in) return false;
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* dst = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    zip_t* out = dst ? zip_open_from_source(dst, ZIP_CREATE | ZIP_TRUNCATE, &ze) : nullptr;
+    if (!out) {
+        reason = zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        if (dst) zip_source_free(dst);
+        return false;
+    }
+    zip_error_fini(&ze);
+    zip_source_keep(dst);  // outlives the archive, to be read back
+    std::vector<bool> used(parts.size(), false);
+    const auto add = [&](const char* entry, zip_source_t* s, bool deflate) {
+        if (!s) return zip_int64_t{-1};
+        const zip_int64_t index = zip_file_add(out, entry, s, 0);
+        if (index < 0) {
+            zip_source_free(s);
+            return index;
+        }
+        if (deflate)
+            zip_set_file_compression(out, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+        return index;
+    };
+    bool ok = true;
+    const zip_int64_t entries = zip_get_num_entries(in.get(), 0);
+    for (zip_int64_t i = 0; ok && i < entries; ++i) {
+        const auto ui = static_cast<zip_uint64_t>(i);
+        const char* entry = zip_get_name(in.get(), ui, ZIP_FL_ENC_RAW);
+        if (!entry) {
+            ok = false;
+            break;
+        }
+        if (!drop.empty() && strcasecmp(entry, drop.c_str()) == 0) continue;
+        std::size_t k = 0;
+        while (k < parts.size() && parts[k].Name != entry) ++k;
+        zip_int64_t index;
+        if (k < parts.size()) {
+            used[k] = true;
+            index = add(
+                entry, zip_source_buffer(out, parts[k].Data.data(), parts[k].Data.size(), 0), true);
+        } else {
+            // Start 0 and length -1: the stored bytes, copied without unpacking.
+            index = add(entry, zip_source_zip(out, in.get(), ui, 0, 0, -1), false);
+        }
+        if (index < 0) {
+            ok = false;
+            break;
+        }
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(in.get(), ui, 0, &system, &attributes) == 0)
+            zip_file_set_external_attributes(out, static_cast<zip_uint64_t>(index), 0, system,
+                                             attributes);
+    }
+    for (std::size_t k = 0; ok && k < parts.size(); ++k)
+        if (!used[k] &&
+            add(parts[k].Name.c_str(),
+                zip_source_buffer(out, parts[k].Data.data(), parts[k].Data.size(), 0), true) < 0)
+            ok = false;
+    int length = 0;
+    if (const char* comment = zip_get_archive_comment(in.get(), &length, ZIP_FL_ENC_RAW);
+        ok && comment && length > 0)
+        zip_set_archive_comment(out, comment, static_cast<zip_uint16_t>(length));
+    if (ok && zip_close(out) != 0) ok = false;
+    if (!ok) {
+        reason = zip_strerror(out);
+        zip_discard(out);
+        zip_source_free(dst);
+        return false;
+    }
+    zip_stat_t st;
+    bool read = zip_source_stat(dst, &st) == 0 && zip_source_open(dst) == 0;
+    if (read) {
+        bytes.clear();
+        if (st.valid & ZIP_STAT_SIZE) bytes.reserve(st.size);
+        char buf[65536];
+        for (;;) {
+            const zip_int64_t n = zip_source_read(dst, buf, sizeof buf);
+            if (n < 0) read = false;
+            if (n <= 0) break;
+            bytes.append(buf, static_cast<std::size_t>(n));
+        }
+        zip_source_close(dst);
+    }
+    if (!read) reason = zip_error_strerror(zip_source_error(dst));
+    zip_source_free(dst);
+    return read;
 }
 
 }  // namespace
@@ -920,7 +1017,7 @@ bool XlsxWorkbook::Load(const std::string& path, std::string& error) {
             KV_TEXT("Файл ") + name + KV_TEXT(" не является книгой Excel (.xlsx).") + saveAsXlsx;
         return false;
     }
-    ZipPtr za = OpenZipBuffer(w.original, ZIP_RDONLY | ZIP_CHECKCONS, nullptr, reason);
+    ZipPtr za = OpenZipBuffer(w.original, ZIP_RDONLY | ZIP_CHECKCONS, reason);
     if (!za) {
         error = w.Damaged(KV_TEXT("архив не читается (") + reason + ")");
         return false;
@@ -1168,77 +1265,14 @@ bool XlsxWorkbook::Save(std::string& error, const std::string& backupPath) {
         dim.attribute("ref").set_value(ref.c_str());
     }
 
-    // Build the new package in memory from the loaded bytes.
-    zip_source_t* src = nullptr;
-    std::string reason;
-    ZipPtr za = OpenZipBuffer(w.original, 0, &src, reason);
-    if (!za) {
-        error = KV_TEXT("Не удалось сохранить книгу ") + name + ": " + reason + ".";
-        return false;
-    }
-    std::vector<std::string> buffers;
-    buffers.reserve(5);
-    bool ok = true;
-    for (Impl::Part* part : {&w.contentTypes, &w.workbookRels, &w.workbook, &w.sheet, &w.styles}) {
-        if (!part->Changed && !part->Added) continue;
-        buffers.push_back(Serialize(part->Doc, part->AfterDeclaration));
-        const std::string& data = buffers.back();
-        zip_source_t* s = zip_source_buffer(za.get(), data.data(), data.size(), 0);
-        zip_int64_t index = zip_name_locate(za.get(), part->Name.c_str(), 0);
-        if (!s) {
-            ok = false;
-        } else if (index >= 0) {
-            if (zip_file_replace(za.get(), static_cast<zip_uint64_t>(index), s, 0) != 0) {
-                zip_source_free(s);
-                ok = false;
-            }
-        } else {
-            index = zip_file_add(za.get(), part->Name.c_str(), s, ZIP_FL_ENC_UTF_8);
-            if (index < 0) {
-                zip_source_free(s);
-                ok = false;
-            }
-        }
-        if (ok)
-            zip_set_file_compression(za.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
-        if (!ok) break;
-    }
-    if (ok && removeCalcChain) {
-        const zip_int64_t index = zip_name_locate(za.get(), w.calcChainPart.c_str(), ZIP_FL_NOCASE);
-        if (index >= 0 && zip_delete(za.get(), static_cast<zip_uint64_t>(index)) != 0) ok = false;
-    }
-    if (!ok) reason = zip_strerror(za.get());
-    if (ok && zip_close(za.get()) != 0) {
-        ok = false;
-        reason = zip_strerror(za.get());
-    } else if (ok) {
-        (void)za.release();  // closed
-    }
-    std::string bytes;
-    if (ok) {
-        zip_stat_t st;
-        if (zip_source_stat(src, &st) != 0 || zip_source_open(src) != 0) {
-            ok = false;
-            reason = zip_error_strerror(zip_source_error(src));
-        } else {
-            bytes.reserve((st.valid & ZIP_STAT_SIZE) ? st.size : w.original.size());
-            char buf[65536];
-            for (;;) {
-                const zip_int64_t n = zip_source_read(src, buf, sizeof buf);
-                if (n < 0) {
-                    ok = false;
-                    reason = zip_error_strerror(zip_source_error(src));
-                    break;
-                }
-                if (n == 0) break;
-                bytes.append(buf, static_cast<std::size_t>(n));
-            }
-            zip_source_close(src);
-        }
-    }
-    za.reset();
-    zip_source_free(src);
-    if (!ok) {
+    // The new package, built in memory from the loaded bytes.
+    std::vector<PartData> parts;
+    for (Impl::Part* part : {&w.contentTypes, &w.workbookRels, &w.workbook, &w.sheet, &w.styles})
+        if (part->Changed || part->Added)
+            parts.push_back({part->Name, Serialize(part->Doc, part->AfterDeclaration)});
+    std::string bytes, reason;
+    if (!BuildPackage(w.original, parts, removeCalcChain ? w.calcChainPart : std::string(), bytes,
+                      reason)) {
         error = KV_TEXT("Не удалось сохранить книгу ") + name + ": " + Utf8ToCp1251(reason) + ".";
         return false;
     }
@@ -1316,13 +1350,16 @@ std::string ShiftFormulaReferences(std::string_view f, std::int32_t rows, std::i
     const auto column = [&](bool absolute, std::int64_t col) {
         const std::int64_t c = absolute ? col : col + columns;
         if (c < 1 || c > kSheetMaxColumn) bad = true;
-        return (absolute ? "$" : "") +
-               (bad ? std::string() : ColumnLetters(static_cast<std::int32_t>(c)));
+        std::string text = absolute ? "$" : "";
+        if (!bad) text += ColumnLetters(static_cast<std::int32_t>(c));
+        return text;
     };
     const auto row = [&](bool absolute, std::int64_t r0) {
         const std::int64_t r = absolute ? r0 : r0 + rows;
         if (r < 1 || r > kSheetMaxRow) bad = true;
-        return (absolute ? "$" : "") + (bad ? std::string() : std::to_string(r));
+        std::string text = absolute ? "$" : "";
+        if (!bad) text += std::to_string(r);
+        return text;
     };
     std::size_t i = 0;
     while (i < f.size()) {

@@ -1,0 +1,204 @@
+// The worksheet batches over a workbook of 10,000 data rows, from loading the .xlsx file to
+// storing the results in it, as one press of the batch (or one kronvel-cli sheet) does. Also the
+// load alone and the calculation alone, to show where the time goes.
+//
+// The counter peak_rss_MiB is the process's peak resident memory so far (it only grows, so read
+// it from the first benchmark that reaches it).
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "app/settings.h"
+#include "calendar/datetext.h"
+#include "holidays/kvcalendar.h"
+#include "spreadsheet/sheetbatch.h"
+#include "spreadsheet/xlsx.h"
+#include "text/cp1251.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRows = 10000;
+
+double PeakRssMiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+std::string Text(int n) {
+    return std::to_string(n);
+}
+
+// A folder with the settings file (MaxLinesForCalc raised) and the two workbooks, made once.
+struct Fixture {
+    fs::path dir;
+    std::string settings, calcBook, serviceBook;
+
+    Fixture() {
+        dir = fs::temp_directory_path() / ("kronvel-bench-sheet-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        settings = kv::SettingsFilePath(dir.string());
+        std::ofstream(settings, std::ios::binary)
+            << "[Excel]\r\nMaxLinesForCalc=20000\r\n[Excel-1]\r\nMaxLinesForCalc=20000\r\n";
+        // A workbook made by LibreOffice Calc, from the test data beside this folder.
+        const std::string base = (fs::path(__FILE__).parent_path().parent_path() /
+                                  "tests/data/xlsx/service_example.xlsx")
+                                     .string();
+        calcBook = Make(base, "calc.xlsx", [](kv::Workbook& wb, int r, int i) {
+            // Start dates as texts, day counts; every fourth row asks for the count instead.
+            const kv::Date start{static_cast<kv::u16>(1990 + i % 30),
+                                 static_cast<kv::u16>(1 + i % 12),
+                                 static_cast<kv::u16>(1 + i % 28)};
+            wb.WriteCell(r, 1, Text(i));
+            wb.WriteCell(r, 3, "'" + kv::DateToText(start));
+            if (i % 4 == 0) {
+                kv::Date end;
+                kv::AddDays(start, 30 + i % 300, end);
+                wb.WriteCell(r, 4, "0");
+                wb.WriteCell(r, 5, "'" + kv::DateToText(end));
+            } else {
+                wb.WriteCell(r, 4, Text(1 + i % 365));
+            }
+        });
+        serviceBook = Make(base, "service.xlsx", [](kv::Workbook& wb, int r, int i) {
+            // Persons of five periods, each followed by the closing row.
+            if (i % 6 == 0) return;
+            const kv::Date start{static_cast<kv::u16>(1970 + i % 40),
+                                 static_cast<kv::u16>(1 + i % 12),
+                                 static_cast<kv::u16>(1 + i % 28)};
+            kv::Date end;
+            kv::AddDays(start, 100 + i % 3000, end);
+            wb.WriteCell(r, 1, Text(i % 6));
+            wb.WriteCell(r, 3, "'" + kv::DateToText(start));
+            wb.WriteCell(r, 4, "'" + kv::DateToText(end));
+            if (i % 3 == 0) wb.WriteCell(r, 5, "1.5");
+            if (i % 10 == 0) wb.WriteCell(r, 7, "1/2/3!");
+        });
+    }
+    ~Fixture() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    template <class Fill>
+    std::string Make(const std::string& base, const std::string& name, Fill fill) {
+        const std::string path = (dir / ("base-" + name)).string();
+        fs::copy_file(base, path, fs::copy_options::overwrite_existing);
+        kv::XlsxWorkbook wb;
+        std::string error;
+        if (!wb.Load(path, error)) throw std::runtime_error(kv::Cp1251ToUtf8(error));
+        for (int r = 1; r <= 8; ++r)
+            for (int c = 1; c <= 9; ++c) wb.WriteCell(r, c, "");
+        wb.WriteCell(1, 1, "N");
+        for (int i = 1; i <= kRows; ++i) fill(wb, i + 1, i);
+        wb.WriteCell(kRows + 2, 1, "#end");
+        if (!wb.Save(error)) throw std::runtime_error(kv::Cp1251ToUtf8(error));
+        return path;
+    }
+
+    // A fresh copy to run on.
+    std::string Copy(const std::string& base) const {
+        const std::string path = (dir / "run.xlsx").string();
+        fs::copy_file(base, path, fs::copy_options::overwrite_existing);
+        return path;
+    }
+};
+
+Fixture& TheFixture() {
+    static Fixture fixture;
+    return fixture;
+}
+
+void Report(benchmark::State& state, const std::string& book) {
+    state.counters["peak_rss_MiB"] = PeakRssMiB();
+    state.counters["file_KiB"] = static_cast<double>(fs::file_size(book)) / 1024.0;
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+void BM_CalcSheetBatchStored(benchmark::State& state) {
+    Fixture& f = TheFixture();
+    std::string path;
+    for (auto _ : state) {
+        state.PauseTiming();
+        path = f.Copy(f.calcBook);
+        state.ResumeTiming();
+        kv::kvCalendar calendar(kv::Date{2024, 1, 1}, f.dir.string() + "/");
+        calendar.ReadOnly = true;
+        calendar.HolidayYesAutoSaveToFile = false;
+        kv::WorkbookSession session{path, true};
+        std::string error;
+        const bool ok = kv::RunWorkbookBatch(
+            session,
+            [&](kv::Workbook& sheet, std::string& e) {
+                return kv::CalcSheetBatch(
+                    sheet, f.settings, kv::PlainCalcRowRunner(kv::rrNoSundays, true, calendar, {}),
+                    {}, e);
+            },
+            error);
+        if (!ok) state.SkipWithError(kv::Cp1251ToUtf8(error).c_str());
+    }
+    Report(state, path);
+}
+BENCHMARK(BM_CalcSheetBatchStored)->Unit(benchmark::kMillisecond);
+
+void BM_ServiceSheetBatchStored(benchmark::State& state) {
+    Fixture& f = TheFixture();
+    std::string path;
+    for (auto _ : state) {
+        state.PauseTiming();
+        path = f.Copy(f.serviceBook);
+        state.ResumeTiming();
+        kv::WorkbookSession session{path, true};
+        std::string error;
+        const bool ok = kv::RunWorkbookBatch(
+            session,
+            [&](kv::Workbook& sheet, std::string& e) {
+                return kv::ServiceSheetBatch(sheet, f.settings, kv::Date{2024, 6, 1}, {}, e);
+            },
+            error);
+        if (!ok) state.SkipWithError(kv::Cp1251ToUtf8(error).c_str());
+    }
+    Report(state, path);
+}
+BENCHMARK(BM_ServiceSheetBatchStored)->Unit(benchmark::kMillisecond);
+
+void BM_LoadWorkbook(benchmark::State& state) {
+    Fixture& f = TheFixture();
+    for (auto _ : state) {
+        kv::XlsxWorkbook wb;
+        std::string error;
+        if (!wb.Load(f.serviceBook, error)) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(wb.ReadCell(2, 3));
+    }
+    Report(state, f.serviceBook);
+}
+BENCHMARK(BM_LoadWorkbook)->Unit(benchmark::kMillisecond);
+
+// The calculator's rows alone, on a sheet in memory.
+void BM_CalcRowsInMemory(benchmark::State& state) {
+    Fixture& f = TheFixture();
+    kv::XlsxWorkbook source;
+    std::string error;
+    source.Load(f.calcBook, error);
+    kv::MemoryWorkbook sheet;
+    for (int r = 1; r <= kRows + 2; ++r)
+        for (int c : {1, 3, 4, 5}) sheet.Put(r, c, source.ReadCell(r, c));
+    kv::kvCalendar calendar(kv::Date{2024, 1, 1}, f.dir.string() + "/");
+    calendar.ReadOnly = true;
+    const kv::CalcRowRunner run = kv::PlainCalcRowRunner(kv::rrNoSundays, true, calendar, {});
+    for (auto _ : state)
+        for (int r = 2; r <= kRows + 1; ++r) kv::CalcSheetRow(sheet, r, 3, run);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(BM_CalcRowsInMemory)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
