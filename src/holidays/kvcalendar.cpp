@@ -201,12 +201,16 @@ struct kvCalendar::Impl {
         bool Ok = true;
         std::string Error;
         std::array<MonthHolidays, 13> Months{};  // index 1..12
-        HolidayList Lines;                       // kept for the shown year only
+        HolidayList Lines;  // kept for the shown year only (for every year when kept)
         std::string Path;
     };
+    using YearMap = std::unordered_map<int, YearFile>;
+    // The year files kept from count to count (ReadOnly and KeepYearFiles).
+    static YearMap& KeptYears(kvCalendar& c);
 
     explicit Impl(kvCalendar& c)
-        : cal(c),
+        : years(c.ReadOnly && c.KeepYearFiles ? KeptYears(c) : ownYears),
+          cal(c),
           shownYear(c.Year()),
           shownMonth(c.Month()),
           shownHolidays(c.monthHolidays_),
@@ -259,7 +263,7 @@ struct kvCalendar::Impl {
             seen[month] = true;
             file.Months[month] = DaysOfLine(days, MonthLength(year, month));
         }
-        if (year == shownYear) file.Lines = std::move(lines);
+        if (year == shownYear || Kept()) file.Lines = std::move(lines);
         return file;
     }
 
@@ -267,12 +271,16 @@ struct kvCalendar::Impl {
     void Finish() {
         cal.counting_ = false;
         if (left) {
+            if (Kept()) Year(shownYear);  // reloaded from the copy kept of its file
             auto it = years.find(shownYear);
             if (it == years.end()) {
                 cal.LoadHolidayFile();
             } else {
                 YearFile& file = it->second;
-                cal.holidayList_ = std::move(file.Lines);
+                if (Kept())
+                    cal.holidayList_ = file.Lines;
+                else
+                    cal.holidayList_ = std::move(file.Lines);
                 cal.monthHolidays_ = file.Ok ? file.Months[shownMonth] : 0;
                 cal.listUnreadable_ = !file.Ok;
                 cal.lastError_ = file.Error;
@@ -287,6 +295,10 @@ struct kvCalendar::Impl {
         if (!error.empty()) cal.lastError_ = error;
     }
 
+    bool Kept() const { return &years != &ownYears; }
+
+    YearMap ownYears;
+    YearMap& years;
     kvCalendar& cal;
     const int shownYear;
     const int shownMonth;
@@ -295,8 +307,24 @@ struct kvCalendar::Impl {
     bool left = false;
     bool readAny = false;
     std::string error;
-    std::unordered_map<int, YearFile> years;
 };
+
+struct kvCalendar::YearCache {
+    Impl::YearMap Years;
+    std::string Folder;  // the folder and extension the files were read with
+    std::string Extension;
+};
+
+kvCalendar::Impl::YearMap& kvCalendar::Impl::KeptYears(kvCalendar& c) {
+    if (!c.yearCache_) c.yearCache_ = std::make_shared<YearCache>();
+    YearCache& cache = *c.yearCache_;
+    if (cache.Folder != c.HolidayNameDirDays || cache.Extension != c.HolidayFileExtDays) {
+        cache.Years.clear();
+        cache.Folder = c.HolidayNameDirDays;
+        cache.Extension = c.HolidayFileExtDays;
+    }
+    return cache.Years;
+}
 
 // ---- construction
 

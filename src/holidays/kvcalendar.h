@@ -4,6 +4,7 @@
 // holidays across months and years.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,10 @@ class kvCalendar : public MonthGrid {
     std::function<void()> BeforeUpDate;  // called at the start of every view update
     // When set, SaveHolidayFile never writes (it returns false): for owners that only read.
     bool ReadOnly = false;
+    // With ReadOnly also set, counts read each year file once and keep it for later counts, so
+    // a batch of many lines reads every year file once rather than once per line. Only for
+    // owners whose folder nobody changes meanwhile (kronvel-cli).
+    bool KeepYearFiles = false;
 
     // Colour setters that repaint only on a real change.
     void SetHolidayColor(RgbColor c);
@@ -152,6 +157,8 @@ class kvCalendar : public MonthGrid {
 
   private:
     struct Impl;  // one count: the holidays it sees, the year files it has read
+    struct YearCache;
+    std::shared_ptr<YearCache> yearCache_;  // the year files kept (KeepYearFiles)
     HolidayList holidayList_;
     MonthHolidays monthHolidays_ = 0;
     u16 loadedYear_ = 0;
