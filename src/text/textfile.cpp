@@ -34,7 +34,11 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& err
         error = Reason(path, errno ? errno : EACCES);
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // One read of the size the file has, then whatever it may have grown by meanwhile.
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (!in.bad() && in) bytes.append(std::istreambuf_iterator<char>(in), {});
     if (in.bad()) {
         error = Reason(path, EIO);
         return false;
