@@ -44,6 +44,7 @@ int RunBatch(const std::vector<std::string>& args) {
     kvCalendar calendar(Today(), dir);
     calendar.ReadOnly = true;
     calendar.HolidayYesAutoSaveToFile = false;
+    calendar.KeepYearFiles = true;
     FieldsBatchCalculator calculator(choices, calendar,
                                      [&file](std::size_t line, const CalcMessage& message) {
                                          std::cerr << "kronvel-cli: " << file << ": line " << line

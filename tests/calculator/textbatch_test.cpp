@@ -323,6 +323,36 @@ TEST(TextBatchHolidays, WeekendsAndHolidaysFromTheYearFiles) {
     EXPECT_EQ(run.Calendar().CalendarDate(), (Date{2024, 1, 15}));
 }
 
+TEST(TextBatchHolidays, YearFilesKeptAcrossLinesGiveTheSameResults) {
+    TempFolder folder, other;
+    folder.Write("YE2024.ckv", "01:> 1 2 3 4 5 6 7 8\r\n03:> 8\r\n05:> 1 9\r\n");
+    folder.Write("YE2023.ckv", "12:> 29 31\r\n");
+    other.Write("YE2024.ckv", "03:> 11 12\r\n");
+    const Lines input = {
+        "1 25.12.2023 5",    "2 25.12.2023 0 15.01.2024", "3 x 4 10.01.2024",
+        "4 15.01.2024 3",    "5 01.01.2024 0 31.12.2024", "6 28.04.2024 6",
+        "7 x 30 20.03.2024", "8 15.01.2024 0 15.01.2024",
+    };
+    Lines plain = input;
+    Lines kept = input;
+    BatchRun once(rrNoWeekends, true, folder.Dir());
+    once.Run(plain);
+    BatchRun keeping(rrNoWeekends, true, folder.Dir());
+    keeping.Calendar().KeepYearFiles = true;
+    keeping.Run(kept);
+    EXPECT_EQ(kept, plain);
+    EXPECT_EQ(kept[3], "   1 25.12.2023    5 09.01.2024");
+    // The calendar holds its own month's holidays afterwards, as a calendar that re-reads does.
+    EXPECT_EQ(keeping.Calendar().Holidays(), once.Calendar().Holidays());
+    EXPECT_EQ(keeping.Calendar().Lines(), once.Calendar().Lines());
+
+    // Pointed at another folder, it reads that folder's files.
+    keeping.Calendar().HolidayNameDirDays = other.Dir();
+    Lines again = {"1 04.03.2024 0 15.03.2024"};
+    keeping.Run(again);
+    EXPECT_EQ(again[3], "   1 04.03.2024    8 15.03.2024");
+}
+
 TEST(TextBatchHolidays, RuleMinusOneCalculatesNothing) {
     TempFolder folder;
     BatchRun run(rrNone, true, folder.Dir());
