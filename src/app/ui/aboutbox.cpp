@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QUrl>
+#include <algorithm>
 
 #include "app/settings.h"
 #include "text/ui/qtext.h"
@@ -102,7 +104,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     Label5->installEventFilter(this);
 
     Memo1 = new QTextEdit(Panel1);
-    Memo1->setGeometry(8, 104, 287, 116);
+    Memo1->setGeometry(6, 104, 291, 116);
+    Memo1->setLineWrapMode(QTextEdit::NoWrap);
     Memo1->setReadOnly(true);
     Memo1->setFocusPolicy(Qt::NoFocus);
     Memo1->setFrameStyle(QFrame::NoFrame);
@@ -121,6 +124,18 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
                     "расчеты с данными из текстовых файлов \n"
                     "и таблиц Excel.")));
     {
+        // The box keeps its size; where the font is wider than the one it was drawn for, the
+        // text gets smaller rather than cut.
+        QFont f = Memo1->font();
+        const int room = Memo1->viewport()->width() - 2 * Memo1->document()->documentMargin() - 4;
+        for (qreal size = f.pointSizeF(); size > 5; size -= 0.5) {
+            f.setPointSizeF(size);
+            int widest = 0;
+            for (const QString& line : Memo1->toPlainText().split('\n'))
+                widest = std::max(widest, QFontMetrics(f).horizontalAdvance(line));
+            if (widest <= room) break;
+        }
+        Memo1->setFont(f);
         QTextCursor all = Memo1->textCursor();
         all.select(QTextCursor::Document);
         QTextBlockFormat centred;

@@ -50,16 +50,20 @@ CalendarPage::CalendarPage(QLineEdit* date1, QLineEdit* date2, QWidget* parent)
     BitBtn5->setToolTip(ToQ(KV_TEXT("Установить дату календаря на \"Дата1\"")));
     BitBtn6 = new QPushButton(ToQ(KV_TEXT("\"Дата2\"")), this);
     BitBtn6->setToolTip(ToQ(KV_TEXT("Установить дату календаря на \"Дата2\"")));
-    auto* setRow = new QHBoxLayout;
-    setRow->addWidget(Label8);
-    setRow->addWidget(BitBtn4);
-    setRow->addWidget(BitBtn5);
-    setRow->addWidget(BitBtn6);
+    // The title above its three buttons, beside the carry group.
+    auto* setButtons = new QHBoxLayout;
+    setButtons->addWidget(BitBtn4);
+    setButtons->addWidget(BitBtn5);
+    setButtons->addWidget(BitBtn6);
+    auto* setColumn = new QVBoxLayout;
+    setColumn->setSpacing(2);
+    setColumn->addWidget(Label8);
+    setColumn->addLayout(setButtons);
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(GroupBox2);
     bottom->addStretch(1);
-    bottom->addLayout(setRow);
+    bottom->addLayout(setColumn);
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(6, 6, 6, 4);

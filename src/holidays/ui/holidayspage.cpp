@@ -103,6 +103,9 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     Label11 = new QLabel(this);
     kvCalendar1 = new MonthGridWidget(calendar_, this);
 
+    SEDay->setMinimumWidth(52);
+    SEMonth->setMinimumWidth(52);
+    SEYear->setMinimumWidth(72);
     auto* spins = new QHBoxLayout;
     spins->addWidget(SEDay);
     spins->addWidget(SEMonth);
