@@ -8,7 +8,9 @@
 #include <QToolButton>
 
 #include "app/ui/radiogroup.h"
+#include "holidays/monthgrid.h"
 #include "service/ui/servicepage.h"
+#include "spreadsheet/ui/sheetrun.h"
 
 namespace kv::ui {
 
@@ -33,8 +35,17 @@ void ServicePage::CB_ExcelClick() {
     SpeedButton2->setEnabled(sheet);
 }
 
-void ServicePage::SpeedButton2Click() {}
+void ServicePage::SpeedButton2Click() {
+    if (SheetRun::Of(this).OpenWorkbook(this, kSectionExcelService)) BitBtn9->setEnabled(true);
+}
 
-void ServicePage::RunSheetBatch() {}
+void ServicePage::RunSheetBatch() {
+    SheetRun& run = SheetRun::Of(this);
+    const std::string ini = run.SettingsPath();
+    // An empty or unreadable end date counts up to today.
+    run.RunBatch(this, [&](Workbook& sheet, const SheetScanHooks& hooks, std::string& error) {
+        return ServiceSheetBatch(sheet, ini, Today(), hooks, error);
+    });
+}
 
 }  // namespace kv::ui

@@ -1,0 +1,56 @@
+#pragma once
+// The window's side of the worksheet batches, shared by the calculator page and the
+// length-of-service page: the one workbook of the program run, opening it (OpenWorkbook), and
+// running a batch on it under the activity gauge with its messages in message boxes.
+
+#include <QObject>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "spreadsheet/sheetbatch.h"
+
+class QWidget;
+
+namespace kv::ui {
+
+class TForm1;
+
+class SheetRun : public QObject {
+    Q_OBJECT
+  public:
+    // The object of the main window that shows the page, made at first use. A page that lives
+    // without the main window (in a test) gets one of its own.
+    static SheetRun& Of(QWidget* page);
+
+    // The settings file "Kronvel.ini" of the program's folder.
+    std::string SettingsPath() const;
+    bool WorkbookOpen() const;
+    const WorkbookSession& Session() const { return session_; }
+    bool Running() const { return running_; }
+
+    // OpenWorkbook for the batch of a settings section ("Excel" or "Excel-1"): one workbook per
+    // run; the open dialog proposes the section's "FileName" with the spreadsheet filter
+    // selected, and the chosen name is written back at once; a file that is no workbook the
+    // batches can change and store is refused with its message. True once the workbook is open
+    // (the window then sits in the screen's top-left corner and shows SpeedButton3); the page
+    // enables its calculation button.
+    bool OpenWorkbook(QWidget* page, std::string_view section);
+
+    using Batch =
+        std::function<bool(Workbook& sheet, const SheetScanHooks& hooks, std::string& error)>;
+    // Runs a batch on the open workbook and stores the results, with the activity gauge shown
+    // and pending events let through after every row. Without an open workbook it only says
+    // so. A batch started while another runs (from a pause of the first) is ignored.
+    void RunBatch(QWidget* page, const Batch& batch);
+
+  private:
+    SheetRun(TForm1* form, QObject* owner);
+
+    TForm1* form_;          // null for a page on its own
+    bool ownFlag_ = false;  // FWorkbookOpen of a page on its own
+    WorkbookSession session_;
+    bool running_ = false;
+};
+
+}  // namespace kv::ui
