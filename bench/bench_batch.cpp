@@ -131,12 +131,20 @@ BENCHMARK(BM_CalcTextBatch)
 
 struct ChildRun {
     bool Ok = false;
-    double Seconds = 0;
+    double Seconds = 0;     // wall time
+    double CpuSeconds = 0;  // user + system time of the child
     double PeakMiB = 0;
 };
 
-// Runs a program with its output to /dev/null; wall time and the child's peak resident memory.
-ChildRun RunChild(const std::vector<std::string>& argv) {
+// Runs a program with its output to /dev/null: wall time, CPU time and peak resident memory.
+// The peak comes from /usr/bin/time where it exists: a child started straight from this program
+// would be charged with this program's own memory (the kernel carries the peak over exec).
+ChildRun RunChild(const std::vector<std::string>& command, const std::string& scratch) {
+    const bool timed = ::access("/usr/bin/time", X_OK) == 0;
+    const std::string peakFile = scratch + "peak.txt";
+    std::vector<std::string> argv;
+    if (timed) argv = {"/usr/bin/time", "-f", "%M", "-o", peakFile};
+    argv.insert(argv.end(), command.begin(), command.end());
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -154,7 +162,13 @@ ChildRun RunChild(const std::vector<std::string>& argv) {
     rusage usage{};
     if (::wait4(pid, &status, 0, &usage) != pid) return run;
     run.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.PeakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    run.CpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    // ru_maxrss and %M are in KiB.
+    run.PeakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    std::string peak, error;
+    if (timed && kv::ReadFileBytes(peakFile, peak, error))
+        run.PeakMiB = std::atof(peak.c_str()) / 1024.0;
     run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
@@ -179,16 +193,19 @@ std::string PythonWithNumpy() {
 
 void ReportChild(benchmark::State& state, const std::vector<std::string>& argv) {
     double peak = 0;
+    double cpu = 0;
     for (auto _ : state) {
-        const ChildRun run = RunChild(argv);
+        const ChildRun run = RunChild(argv, Data().Dir);
         if (!run.Ok) {
             state.SkipWithError("the child process failed");
             return;
         }
         state.SetIterationTime(run.Seconds);
         peak = std::max(peak, run.PeakMiB);
+        cpu += run.CpuSeconds;
     }
     state.counters["peak_MiB"] = peak;
+    state.counters["cpu_ms"] = cpu * 1000.0 / static_cast<double>(state.iterations());
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLines));
 }
 
