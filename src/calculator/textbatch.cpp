@@ -90,7 +90,6 @@ BatchLineFields ReadBatchLine(std::string_view line) {
     out.Number = LeadingNumber(fields[0]);
     out.Date1 = std::string(fields[1]);
     out.Date2 = std::string(fields[3]);
-    out.DayCount = "0";
     // A clean whole number only: "12.5" or "10d" leave the count at 0.
     if (std::int32_t count = 0; ParseInt32(fields[2], count))
         out.DayCount = std::to_string(std::llabs(static_cast<long long>(count)));

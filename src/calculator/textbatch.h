@@ -73,7 +73,7 @@ bool IsBatchDataLine(std::string_view line);
 struct BatchLineFields {
     std::int32_t Number = 0;  // value of the leading digits of field 1 (at most 2147483647)
     std::string Date1;
-    std::string DayCount;  // absolute value of field 3 when it is a clean whole number, else "0"
+    std::string DayCount = "0";  // absolute value of field 3 when a clean whole number, else 0
     std::string Date2;
 };
 BatchLineFields ReadBatchLine(std::string_view line);
