@@ -244,6 +244,29 @@ TEST_F(TextBatchPage, SavingOverTheInputFileAndCalculatingItAgain) {
     EXPECT_EQ(again, expected);
 }
 
+TEST_F(TextBatchPage, BinaryBytesAndLongLinesAreShownAndSaved) {
+    QByteArray bytes(200000, '7');
+    bytes += "\n";
+    for (int b = 0; b < 256; ++b)
+        if (b != '\r' && b != '\n') bytes += static_cast<char>(b);
+    bytes += "\n1 01.03.2001 2";  // no line ending at the end
+    ASSERT_TRUE(WriteAll(Path("in.bin"), bytes));
+    dialogs.openAnswer = Path("in.bin");
+    dialogs.saveAnswer = Path("out.txt");
+    QString text;
+    ASSERT_TRUE(Calculate([&](TDlgListCalc& d) {
+        text = d.List1->toPlainText();
+        d.SpeedButton1->click();
+    }));
+    const QStringList lines = text.split('\n');
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines[3], "2147483647     0  -> Error");
+    EXPECT_EQ(lines[5], "   1 01.03.2001    2 02.03.2001");
+    const QByteArray saved = ReadAll(Path("out.txt"));
+    EXPECT_EQ(saved.count("\r\n"), 7);
+    EXPECT_TRUE(saved.contains("   1 01.03.2001    2 02.03.2001\r\n"));
+}
+
 TEST_F(TextBatchPage, EmptyFileGivesAnEmptyDialog) {
     ASSERT_TRUE(WriteAll(Path("empty.txt"), ""));
     dialogs.openAnswer = Path("empty.txt");
