@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <pugixml.hpp>
@@ -1288,7 +1290,13 @@ bool XlsxWorkbook::Save(std::string& error, const std::string& backupPath) {
                 KV_TEXT(" изменен или удален во время сохранения; результаты не сохранены.");
         return false;
     }
-    if (!WriteFileAtomic(w.path, bytes, reason)) {
+    // Through a symbolic link the file it names is replaced, not the link.
+    std::string target = w.path;
+    if (char* real = ::realpath(w.path.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    if (!WriteFileAtomic(target, bytes, reason)) {
         error = KV_TEXT("Не удалось сохранить книгу ") + name + ": " + Utf8ToCp1251(reason) + ".";
         return false;
     }

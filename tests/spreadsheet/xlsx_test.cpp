@@ -429,6 +429,21 @@ TEST(XlsxSave, TheFirstChangeKeepsACopyOfTheWorkbookAsItWas) {
               (std::vector<std::string>{"calc_example.before-kronvel.xlsx", "calc_example.xlsx"}));
 }
 
+TEST(XlsxSave, ThroughASymbolicLinkTheFileItNamesIsChanged) {
+    TempDir dir;
+    const std::string path = CopyFixture(dir, "calc_example.xlsx");
+    const std::string link = dir.File("link.xlsx");
+    std::filesystem::create_symlink(path, link);
+    XlsxWorkbook wb;
+    MustLoad(wb, link);
+    wb.WriteCell(2, 5, "x");
+    MustSave(wb);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    XlsxWorkbook back;
+    MustLoad(back, path);
+    EXPECT_EQ(back.ReadCell(2, 5), "x");
+}
+
 TEST(XlsxSave, AReadOnlyFileIsRefusedAndLeftAsItWas) {
     TempDir dir;
     const std::string path = CopyFixture(dir, "calc_example.xlsx");
