@@ -73,7 +73,8 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     ProgramIcon = new QLabel(Panel1);
     ProgramIcon->setGeometry(10, 10, 41, 57);
     ProgramIcon->setScaledContents(true);
-    ProgramIcon->setPixmap(QPixmap(PicturePath()));
+    // The picture, the fonts and what depends on them are settled when the box is first shown
+    // (Arrange), not while the program starts.
 
     Label6 = NameLabel(Panel1, Qt::white);
     Label6->setGeometry(64, 10, 200, 22);
@@ -87,8 +88,6 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 
     Label1 = BoldLabel(MakerUrl(), Panel1);
     Label1->setGeometry(10, 78, 285, 16);
-    // The link covers the address part of Label1 exactly.
-    const int schemeWidth = Label1->fontMetrics().horizontalAdvance(QStringLiteral("http://"));
     Label5 = BoldLabel(kWebAddress, Panel1);
     {
         QFont f = Label5->font();
@@ -98,7 +97,6 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
         pal.setColor(QPalette::WindowText, QColor(0, 0, 255));
         Label5->setPalette(pal);
     }
-    Label5->setGeometry(10 + schemeWidth, 78, 285 - schemeWidth, 16);
     Label5->setToolTip(kWebAddress);
     Label5->setCursor(Qt::PointingHandCursor);
     Label5->installEventFilter(this);
@@ -123,11 +121,28 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
                     "В данной версии добавлена возможность проводить \n"
                     "расчеты с данными из текстовых файлов \n"
                     "и таблиц Excel.")));
+    Panel2 = new QFrame(this);
+    Panel2->setGeometry(0, 236, 311, 39);
+    Label4 = new QLabel(QStringLiteral("Beta-version"), Panel2);
+    Label4->setGeometry(10, 10, 90, 20);
+    OKButton = new QPushButton(QStringLiteral("OK"), Panel2);
+    OKButton->setGeometry(118, 6, 75, 27);
+    OKButton->setDefault(true);
+    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TAboutBox::Arrange() {
+    if (arranged_) return;
+    arranged_ = true;
+    ProgramIcon->setPixmap(QPixmap(PicturePath()));
+    // The link covers the address part of Label1 exactly.
+    const int schemeWidth = Label1->fontMetrics().horizontalAdvance(QStringLiteral("http://"));
+    Label5->setGeometry(10 + schemeWidth, 78, 285 - schemeWidth, 16);
     {
         // The box keeps its size; where the font is wider than the one it was drawn for, the
         // text gets smaller rather than cut.
         QFont f = Memo1->font();
-        const int room = Memo1->viewport()->width() - 2 * Memo1->document()->documentMargin() - 4;
+        const int room = Memo1->width() - 2 * int(Memo1->document()->documentMargin()) - 4;
         for (qreal size = f.pointSizeF(); size > 5; size -= 0.5) {
             f.setPointSizeF(size);
             int widest = 0;
@@ -142,21 +157,13 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
         centred.setAlignment(Qt::AlignHCenter);
         all.mergeBlockFormat(centred);
     }
-
-    Panel2 = new QFrame(this);
-    Panel2->setGeometry(0, 236, 311, 39);
-    Label4 = new QLabel(QStringLiteral("Beta-version"), Panel2);
-    Label4->setGeometry(10, 10, 90, 20);
-    OKButton = new QPushButton(QStringLiteral("OK"), Panel2);
-    OKButton->setGeometry(118, 6, 75, 27);
-    OKButton->setDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 bool TAboutBox::ShowAbout() {
     Label6->setText(QString::fromLatin1(kProgramName.data(), kProgramName.size()));
     Label7->setText(Label6->text());
     Version->setText(QString::fromLatin1(kProgramVersion.data(), kProgramVersion.size()));
+    Arrange();
     ReleaseOverrideCursors();
     const bool ok = exec() == QDialog::Accepted;
     ReleaseOverrideCursors();
@@ -166,6 +173,11 @@ bool TAboutBox::ShowAbout() {
 void TAboutBox::Label5Click() {
     // Nothing is said when no browser can open it.
     QDesktopServices::openUrl(QUrl(MakerUrl()));
+}
+
+void TAboutBox::showEvent(QShowEvent* event) {
+    Arrange();
+    QDialog::showEvent(event);
 }
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {

@@ -38,6 +38,12 @@ class TAboutBox : public QDialog {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    // The picture and the placing that depends on the fonts, once, before the first showing.
+    void Arrange();
+    bool arranged_ = false;
 };
 
 // The maker's web page with its scheme: "http://" and the web address of the build.

@@ -13,7 +13,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -23,6 +22,7 @@
 #include "app/ui/aboutbox.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/formats.h"
+#include "app/ui/glyphs.h"
 #include "app/ui/spinedit.h"
 #include "calculator/ui/calcpage.h"
 #include "holidays/ui/calendarpage.h"
@@ -67,7 +67,7 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
     Gauge1->hide();
     SpeedButton3 = new QToolButton(this);
     SpeedButton3->setToolTip(ToQ(KV_TEXT("Расчет для таблиц Excel")));
-    SpeedButton3->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
+    SpeedButton3->setIcon(GlyphIcon(Glyph::Run));
     SpeedButton3->hide();
     auto* top = new QHBoxLayout;
     top->setContentsMargins(6, 2, 6, 0);
@@ -78,23 +78,25 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
     // ---- the notebook
     TN1 = new QTabWidget(this);
     CalcPage = new CalculatorPage(*kvCalendar1_);
-    CalPage = new CalendarPage(CalcPage->Edit1, CalcPage->Edit2);
-    HolPage = new HolidaysPage(*kvCalendar1_, CalcPage->Edit1, CalcPage->Edit2);
-    Service = new ServicePage;
     TN1->addTab(CalcPage, ToQ(KV_TEXT("Вычисления")));
-    TN1->addTab(CalPage, ToQ(KV_TEXT("Календарь")));
-    TN1->addTab(HolPage, ToQ(KV_TEXT("Праздники")));
-    TN1->addTab(Service, ToQ(KV_TEXT("Стаж")));
+    // The other pages are built once the window has been shown (CreatePages): the clerk sees
+    // the calculator sooner. Their tabs are there from the start.
+    for (const std::string& caption :
+         {KV_TEXT("Календарь"), KV_TEXT("Праздники"), KV_TEXT("Стаж")}) {
+        auto* holder = new QWidget;
+        auto* fill = new QVBoxLayout(holder);
+        fill->setContentsMargins(0, 0, 0, 0);
+        TN1->addTab(holder, ToQ(caption));
+    }
 
     // ---- bottom panel
     Label10 = new QLabel(ToQ(KV_TEXT("Правая кнопка мыши - МЕНЮ.")), this);
     BitBtn1 = new QToolButton(this);
-    BitBtn1->setIcon(QIcon(TAboutBox::PicturePath()));
-    BitBtn1->setIconSize(QSize(16, 22));
+    BitBtn1->setIcon(GlyphIcon(Glyph::About));
     BitBtn1->setFocusPolicy(Qt::ClickFocus);
     BitBtn2 = new QPushButton(ToQ(KV_TEXT("Выйти из программы")), this);
     BitBtn2->setToolTip(ToQ(KV_TEXT("Выход из программы")));
-    BitBtn2->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+    BitBtn2->setIcon(GlyphIcon(Glyph::Exit));
     BitBtn2->setFocusPolicy(Qt::ClickFocus);
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(6, 0, 6, 4);
@@ -138,9 +140,9 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
     N13->setProperty("shown", false);
 
     connect(N1, &QAction::triggered, CalcPage, &CalculatorPage::BitBtn3Click);
-    connect(N6, &QAction::triggered, Service, &ServicePage::BitBtn8Click);
-    connect(N10, &QAction::triggered, Service, &ServicePage::N10Click);
-    connect(N11, &QAction::triggered, Service, &ServicePage::N11Click);
+    connect(N6, &QAction::triggered, this, [this] { CreatePages().Service->BitBtn8Click(); });
+    connect(N10, &QAction::triggered, this, [this] { CreatePages().Service->N10Click(); });
+    connect(N11, &QAction::triggered, this, [this] { CreatePages().Service->N11Click(); });
     connect(BitBtn1, &QToolButton::clicked, this, &TForm1::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm1::BitBtn2Click);
     connect(SpeedButton3, &QToolButton::clicked, CalcPage, &CalculatorPage::SpeedButton3Click);
@@ -152,7 +154,6 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
 
     // ---- FormCreate
     FFirstTick = true;
-    HolPage->FCalendarSync = false;
     FWorkbookOpen = false;
     FMarqueePos = 0;
     FMarqueeText =
@@ -165,8 +166,6 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
     TN1Change(kPageCalc);
     CalcPage->ShowToday();
     CalcPage->SpinEdit1->setFixedHeight(28);
-    for (SpinEdit* s : {HolPage->SEDay, HolPage->SEMonth, HolPage->SEYear}) s->setFixedHeight(28);
-    HolPage->Label11->clear();
     FServicePageHeight = 400;
     FServicePageWidth = 630;
     TN1->setFocus();
@@ -180,6 +179,29 @@ TForm1::~TForm1() {
     kvCalendar1_->OnChange = nullptr;
     kvCalendar1_->OnRepaint = nullptr;
     delete TN1;
+}
+
+TForm1& TForm1::CreatePages() {
+    if (HolPage) return *this;
+    const auto place = [this](int index, QWidget* page) {
+        TN1->widget(index)->layout()->addWidget(page);
+    };
+    CalPage = new CalendarPage(CalcPage->Edit1, CalcPage->Edit2);
+    place(kPageCalendar, CalPage);
+    HolPage = new HolidaysPage(*kvCalendar1_, CalcPage->Edit1, CalcPage->Edit2);
+    place(kPageHolidays, HolPage);
+    Service = new ServicePage;
+    place(kPageService, Service);
+    // The start values FormCreate gives them.
+    HolPage->FCalendarSync = false;
+    for (SpinEdit* s : {HolPage->SEDay, HolPage->SEMonth, HolPage->SEYear}) s->setFixedHeight(28);
+    HolPage->Label11->clear();
+    CalcPageShell shell = CalcPage->Shell();
+    shell.Service = Service;
+    CalcPage->AttachShell(shell);
+    // The results dialog of the text batch, the program's third window.
+    CalcPage->CreateTextBatchDialog();
+    return *this;
 }
 
 std::string TForm1::SettingsPath() const {
@@ -197,6 +219,7 @@ void TForm1::Timer1Timer() {
     Timer1->stop();
     ShowStatusTime();
     if (FFirstTick) {
+        CreatePages();
         FFirstTick = false;
         Timer1->setInterval(1000);
         DeferredStartUp();
@@ -235,6 +258,7 @@ void TForm1::DeferredStartUp() {
 // ---- pages
 
 void TForm1::PageChanged(int index) {
+    if (index != kPageCalc) CreatePages();
     TN1Change(index);
     shownPage_ = index;
 }

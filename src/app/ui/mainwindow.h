@@ -52,6 +52,10 @@ class TForm1 : public QWidget {
     int FServicePageWidth = 630;
     bool FWorkbookOpen = false;  // a workbook has been opened in this run
 
+    // Builds the calendar, holidays and service pages, once; the first tick does it at the
+    // latest. Returns the window.
+    TForm1& CreatePages();
+
     // ---- handlers
     void Timer1Timer();
     // Runs for every change of the notebook's page, with the page about to be shown.
@@ -62,14 +66,14 @@ class TForm1 : public QWidget {
     bool FormCloseQuery();
 
     // ---- controls
-    QLabel* Label20;            // status line
-    QProgressBar* Gauge1;       // activity gauge of the spreadsheet batches, hidden
-    QToolButton* SpeedButton3;  // "Расчет для таблиц Excel", hidden
-    QTabWidget* TN1;            // the notebook
-    CalculatorPage* CalcPage;   // page 0 "Вычисления"
-    CalendarPage* CalPage;      // page 1 "Календарь"
-    HolidaysPage* HolPage;      // page 2 "Праздники"
-    ServicePage* Service;       // page 3 "Стаж"
+    QLabel* Label20;                  // status line
+    QProgressBar* Gauge1;             // activity gauge of the spreadsheet batches, hidden
+    QToolButton* SpeedButton3;        // "Расчет для таблиц Excel", hidden
+    QTabWidget* TN1;                  // the notebook
+    CalculatorPage* CalcPage;         // page 0 "Вычисления"
+    CalendarPage* CalPage = nullptr;  // page 1 "Календарь" (built by CreatePages)
+    HolidaysPage* HolPage = nullptr;  // page 2 "Праздники"
+    ServicePage* Service = nullptr;   // page 3 "Стаж"
     QLabel* Label10;
     QToolButton* BitBtn1;  // about
     QPushButton* BitBtn2;  // exit

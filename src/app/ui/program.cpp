@@ -2,7 +2,6 @@
 
 #include "app/ui/aboutbox.h"
 #include "app/ui/mainwindow.h"
-#include "calculator/ui/calcpage.h"
 #include "text/ui/qtext.h"
 
 namespace kv::ui {
@@ -14,7 +13,7 @@ QString ApplicationTitle() {
 Program::Program(const QString& programDir)
     : form_(std::make_unique<TForm1>(programDir)), about_(std::make_unique<TAboutBox>()) {
     form_->SetAboutBox(about_.get());
-    form_->CalcPage->CreateTextBatchDialog();
+    // The results dialog of the text batch comes third, with the pages the first tick builds.
 }
 
 Program::~Program() {

@@ -1,6 +1,7 @@
 #pragma once
-// The program's windows, created in their order: the main window, the about box and the results
-// dialog of the text batch. The entry point and the start-up benchmark both build them here.
+// The program's windows, created in their order: the main window and the about box here, the
+// results dialog of the text batch when the main window's first tick builds the remaining pages.
+// The entry point and the start-up benchmark both build them here.
 
 #include <QString>
 #include <memory>

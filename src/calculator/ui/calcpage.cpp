@@ -11,13 +11,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/settings.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/formats.h"
+#include "app/ui/glyphs.h"
 #include "app/ui/radiogroup.h"
 #include "app/ui/spinedit.h"
 #include "calendar/datetext.h"
@@ -99,12 +99,12 @@ CalculatorPage::CalculatorPage(kvCalendar& calendar, QWidget* parent)
     SetBase(EditRes, kComputed);
     BitBtn3 = new QPushButton(ToQ(KV_TEXT("Расчет (F3)")), groupBox1);
     BitBtn3->setToolTip(ToQ(KV_TEXT("Сделать Расчет.")));
-    BitBtn3->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+    BitBtn3->setIcon(GlyphIcon(Glyph::Calculate));
 
     CheckBox3 = new QCheckBox(ToQ(KV_TEXT("Данные из тект.файла")), groupBox1);
     CheckBox4 = new QCheckBox(ToQ(KV_TEXT("Данные из Excel")), groupBox1);
     SpeedButton1 = new QToolButton(groupBox1);
-    SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+    SpeedButton1->setIcon(GlyphIcon(Glyph::OpenFile));
     SpeedButton1->setEnabled(false);
 
     auto* grid = new QGridLayout(groupBox1);
