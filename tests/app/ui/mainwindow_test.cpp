@@ -275,6 +275,29 @@ TEST_F(MainWindowTest, AYearFileThatCannotBeWrittenIsReported) {
     EXPECT_TRUE(dialogs.errors[0].contains("YE2024.ckv")) << dialogs.errors[0].toStdString();
 }
 
+TEST_F(MainWindowTest, HostileSettingsAndYearFilesGiveTheDefaults) {
+    const QDate today = QDate::currentDate();
+    QByteArray noise(70000, 'x');
+    noise[100] = '\0';
+    noise[2000] = '\xff';
+    WriteFile(Path("Kronvel.ini"), "[ANY]\nMode=\0\x01\nCondition=99999999999999\n" + noise);
+    WriteFile(Path(QString("YE%1.ckv").arg(today.year())),
+              noise + QByteArray("\r\n01:> 1 \0 2\r99:> 5\n:>:>\n", 28) + noise);
+    TForm1& f = Start();
+    EXPECT_EQ(f.CalcPage->RadioGroup1->ItemIndex(), 0);
+    EXPECT_EQ(f.CalcPage->RadioGroup2->ItemIndex(), 1);
+    EXPECT_EQ(f.TN1->currentIndex(), 0);
+    // Hostile text typed into the fields is read as no date and no number.
+    f.CalcPage->SetFields(
+        {std::string("01.01\0.2001", 12), std::string(100000, '9'), "\xff\xfe", ""});
+    f.CalcPage->SetRule(rrAllDays);
+    f.CalcPage->SetWithoutHolidays(false);
+    dialogs.errors.clear();
+    QTest::keyClick(f.TN1, Qt::Key_F3);
+    EXPECT_EQ(dialogs.errors.size(), 1);
+    EXPECT_EQ(f.CalcPage->EditRes->text(), "?");
+}
+
 TEST_F(MainWindowTest, TheGreetingScrollsOneCharacterATickAndWrapsWithoutAGap) {
     TForm1& f = Start();
     const QString text = f.FMarqueeText;
