@@ -103,7 +103,6 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 
     Memo1 = new QTextEdit(Panel1);
     Memo1->setGeometry(6, 104, 291, 116);
-    Memo1->setLineWrapMode(QTextEdit::NoWrap);
     Memo1->setReadOnly(true);
     Memo1->setFocusPolicy(Qt::NoFocus);
     Memo1->setFrameStyle(QFrame::NoFrame);
@@ -140,9 +139,9 @@ void TAboutBox::Arrange() {
     Label5->setGeometry(10 + schemeWidth, 78, 285 - schemeWidth, 16);
     {
         // The box keeps its size; where the font is wider than the one it was drawn for, the
-        // text gets smaller rather than cut.
+        // text gets smaller rather than broken across lines.
         QFont f = Memo1->font();
-        const int room = Memo1->width() - 2 * int(Memo1->document()->documentMargin()) - 4;
+        const int room = Memo1->width() - 2 * int(Memo1->document()->documentMargin()) - 2;
         for (qreal size = f.pointSizeF(); size > 5; size -= 0.5) {
             f.setPointSizeF(size);
             int widest = 0;
