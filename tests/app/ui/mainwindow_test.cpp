@@ -280,9 +280,10 @@ TEST_F(MainWindowTest, HostileSettingsAndYearFilesGiveTheDefaults) {
     QByteArray noise(70000, 'x');
     noise[100] = '\0';
     noise[2000] = '\xff';
+    static const char kRaw[] = "\r\n01:> 1 \0 2\r99:> 5\n:>:>\n";
+    const QByteArray kLines(kRaw, sizeof kRaw - 1);
     WriteFile(Path("Kronvel.ini"), "[ANY]\nMode=\0\x01\nCondition=99999999999999\n" + noise);
-    WriteFile(Path(QString("YE%1.ckv").arg(today.year())),
-              noise + QByteArray("\r\n01:> 1 \0 2\r99:> 5\n:>:>\n", 28) + noise);
+    WriteFile(Path(QString("YE%1.ckv").arg(today.year())), noise + kLines + noise);
     TForm1& f = Start();
     EXPECT_EQ(f.CalcPage->RadioGroup1->ItemIndex(), 0);
     EXPECT_EQ(f.CalcPage->RadioGroup2->ItemIndex(), 1);
