@@ -10,7 +10,7 @@ namespace kv::ui {
 namespace {
 
 class QtDialogs final : public UserDialogs {
-public:
+  public:
     void ShowError(QWidget* parent, const QString& text) override {
         QMessageBox::critical(parent, QApplication::applicationName(), text, QMessageBox::Ok);
     }
@@ -43,7 +43,11 @@ UserDialogs* g_dialogs = nullptr;
 
 }  // namespace
 
-UserDialogs& Dialogs() { return g_dialogs ? *g_dialogs : RealDialogs(); }
-void SetDialogs(UserDialogs* dialogs) { g_dialogs = dialogs; }
+UserDialogs& Dialogs() {
+    return g_dialogs ? *g_dialogs : RealDialogs();
+}
+void SetDialogs(UserDialogs* dialogs) {
+    g_dialogs = dialogs;
+}
 
 }  // namespace kv::ui

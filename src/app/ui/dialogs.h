@@ -10,7 +10,7 @@ class QWidget;
 namespace kv::ui {
 
 class UserDialogs {
-public:
+  public:
     virtual ~UserDialogs() = default;
     // Modal boxes with one OK button.
     virtual void ShowError(QWidget* parent, const QString& text) = 0;
@@ -30,6 +30,8 @@ UserDialogs& Dialogs();
 void SetDialogs(UserDialogs* dialogs);
 
 // Shorthand for the error box used all over the program.
-inline void ShowError(QWidget* parent, const QString& text) { Dialogs().ShowError(parent, text); }
+inline void ShowError(QWidget* parent, const QString& text) {
+    Dialogs().ShowError(parent, text);
+}
 
 }  // namespace kv::ui

@@ -191,6 +191,7 @@ TForm1& TForm1::CreatePages() {
     HolPage = new HolidaysPage(*kvCalendar1_, CalcPage->Edit1, CalcPage->Edit2);
     place(kPageHolidays, HolPage);
     Service = new ServicePage;
+    Service->AttachShell(ServicePageShell{this, Gauge1, &FWorkbookOpen});
     place(kPageService, Service);
     // The start values FormCreate gives them.
     HolPage->FCalendarSync = false;
