@@ -100,16 +100,7 @@ std::string DecodeXmlString(std::string_view text) {
             const auto res = std::from_chars(text.data() + i + 2, text.data() + i + 6, cp, 16);
             if (res.ec == std::errc() && res.ptr == text.data() + i + 6) {
                 // As UTF-8; the escapes cover the basic plane only.
-                if (cp < 0x80) {
-                    out.push_back(static_cast<char>(cp));
-                } else if (cp < 0x800) {
-                    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-                    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-                } else {
-                    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-                    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-                    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-                }
+                AppendUtf8(out, cp);
                 i += 6;
                 continue;
             }

@@ -95,6 +95,8 @@ consteval Literal<N> MakeLiteral(const char (&utf8)[N]) {
 // KV_LITERAL for constexpr tables: keeps the Literal object; take .view().
 #define KV_LITERAL(utf8) (::kv::cp1251_detail::MakeLiteral(utf8))
 
+// Appends one code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
 // Text in code page 1251 to UTF-8 (unassigned byte 0x98 becomes U+FFFD).
 std::string Cp1251ToUtf8(std::string_view text);
 // UTF-8 to code page 1251; a character that code page 1251 lacks becomes '?'.
