@@ -21,6 +21,7 @@ struct RunResult {
     bool ok = false;
     double seconds = 0;  // from starting the process to its window's first paint
     long peakKib = 0;    // the process's peak resident memory
+    double cpuMs = 0;    // the process's processor time, its exit included (steadier under load)
 };
 
 long long MonotonicNs() {
@@ -54,6 +55,8 @@ RunResult RunOnce(const char* path) {
     if (wait4(pid, &status, 0, &usage) != pid) return r;
     r.seconds = std::strtoll(text.c_str(), nullptr, 10) / 1e9;
     r.peakKib = usage.ru_maxrss;  // kilobytes on Linux
+    r.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+              (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && r.seconds > 0;
     return r;
 }
@@ -67,6 +70,7 @@ void Startup(benchmark::State& state, const char* path) {
     }
     long peakSum = 0;
     long peakMax = 0;
+    double cpuSum = 0;
     for (auto _ : state) {
         const RunResult r = RunOnce(path);
         if (!r.ok) {
@@ -75,11 +79,13 @@ void Startup(benchmark::State& state, const char* path) {
         }
         state.SetIterationTime(r.seconds);
         peakSum += r.peakKib;
+        cpuSum += r.cpuMs;
         peakMax = std::max(peakMax, r.peakKib);
     }
     state.counters["peak_rss_kib"] =
         benchmark::Counter(static_cast<double>(peakSum), benchmark::Counter::kAvgIterations);
     state.counters["peak_rss_max_kib"] = static_cast<double>(peakMax);
+    state.counters["cpu_ms"] = benchmark::Counter(cpuSum, benchmark::Counter::kAvgIterations);
 }
 
 #ifdef KV_STARTUP_KRONVEL

@@ -347,7 +347,8 @@ void TForm1::SetWindowSize(int width, int height, bool sizeable) {
 // ---- buttons, activation, closing
 
 void TForm1::BitBtn1Click() {
-    if (aboutBox_) aboutBox_->ShowAbout();
+    if (!aboutBox_) return;
+    if (TAboutBox* about = aboutBox_()) about->ShowAbout();
 }
 
 void TForm1::BitBtn2Click() {

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,8 +37,8 @@ class TForm1 : public QWidget {
     explicit TForm1(const QString& programDir, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The about box that BitBtn1 shows (created after the main window).
-    void SetAboutBox(TAboutBox* aboutBox) { aboutBox_ = aboutBox; }
+    // Gives the about box that BitBtn1 shows; it is built when first asked for.
+    void SetAboutBox(std::function<TAboutBox*()> aboutBox) { aboutBox_ = std::move(aboutBox); }
 
     // The folder with its trailing separator, as the file system spells it.
     const std::string& ProgramDir() const { return programDir_; }
@@ -104,7 +105,7 @@ class TForm1 : public QWidget {
 
     std::string programDir_;
     std::unique_ptr<kvCalendar> kvCalendar1_;
-    TAboutBox* aboutBox_ = nullptr;
+    std::function<TAboutBox*()> aboutBox_;
     int shownPage_ = 0;
     bool activated_ = false;
     bool closing_ = false;

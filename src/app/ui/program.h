@@ -1,6 +1,6 @@
 #pragma once
-// The program's windows, created in their order: the main window and the about box here, the
-// results dialog of the text batch when the main window's first tick builds the remaining pages.
+// The program's windows: the main window here, the results dialog of the text batch when the
+// main window's first tick builds the remaining pages, the about box when it is first asked for.
 // The entry point and the start-up benchmark both build them here.
 
 #include <QString>
@@ -22,7 +22,8 @@ class Program {
     ~Program();
 
     TForm1& Form() { return *form_; }
-    TAboutBox& About() { return *about_; }
+    // Built on the first call: the clerk seldom opens it, and start-up need not pay for it.
+    TAboutBox& About();
 
   private:
     std::unique_ptr<TForm1> form_;
