@@ -293,6 +293,7 @@ struct kvCalendar::Impl {
             cal.lastError_.clear();
         }
         if (!error.empty()) cal.lastError_ = error;
+        cal.countError_ = error;
     }
 
     bool Kept() const { return &years != &ownYears; }
@@ -528,6 +529,7 @@ DayCounts kvCalendar::CountMonthDays() const {
 bool kvCalendar::AddDaysSkipping(unsigned flags, u16 year, u16 month, u16 day, std::int32_t n,
                                  Date& result) {
     result = Date{};
+    countError_.clear();
     if (n < 0) return false;
     if (n == 0) {
         result = Date{year, month, day};
@@ -574,6 +576,7 @@ bool kvCalendar::AddDaysSkipping(unsigned flags, u16 year, u16 month, u16 day, s
 bool kvCalendar::SubtractDaysSkipping(unsigned flags, u16 year, u16 month, u16 day, std::int32_t n,
                                       Date& result) {
     result = Date{};
+    countError_.clear();
     if (n < 0) return false;
     if (n == 0) {
         result = Date{year, month, day};
@@ -620,13 +623,10 @@ DayCounts kvCalendar::CountDaysInRange(u16 year1, u16 month1, u16 day1, u16 year
 bool kvCalendar::CountDaysInRange(u16 year1, u16 month1, u16 day1, u16 year2, u16 month2, u16 day2,
                                   DayCounts& counts) {
     counts = DayCounts{};
+    countError_.clear();
     if (!InGridYears(year1) || month1 < 1 || month1 > 12 || month2 < 1 || month2 > 12) return false;
-    int endYear = year2, endMonth = month2, endDay = day2;
-    if (endYear > kLastYear) {  // the grid ends with 9999
-        endYear = kLastYear;
-        endMonth = 12;
-        endDay = 31;
-    }
+    if (year2 > kLastYear) return false;  // the grid ends with 9999: no count reaches past it
+    const int endYear = year2, endMonth = month2, endDay = day2;
     const int endKey = endYear * 100 + endMonth;
 
     Impl count(*this);

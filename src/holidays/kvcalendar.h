@@ -107,6 +107,9 @@ class kvCalendar : public MonthGrid {
     bool SaveHolidayFile();
     // The last file error in words (code page 1251), empty when the last file access went well.
     const std::string& LastError() const { return lastError_; }
+    // The year file error that ended the last count, empty when the count did not fail on a
+    // file (LastError() may still tell of the shown month's file, reloaded after the count).
+    const std::string& CountError() const { return countError_; }
 
     const HolidayList& Lines() const { return holidayList_; }
     MonthHolidays Holidays() const { return monthHolidays_; }
@@ -146,7 +149,7 @@ class kvCalendar : public MonthGrid {
     bool SubtractDaysSkipping(unsigned flags, u16 year, u16 month, u16 day, std::int32_t n,
                               Date& result);
     // All days from the first date to the second, both included (months before 1583 count
-    // nothing, the range stops at 31.12.9999). All zero when the count fails; the overload
+    // nothing; a second date after 9999 fails). All zero when the count fails; the overload
     // below tells that apart from a range without days.
     DayCounts CountDaysInRange(u16 year1, u16 month1, u16 day1, u16 year2, u16 month2, u16 day2);
     bool CountDaysInRange(u16 year1, u16 month1, u16 day1, u16 year2, u16 month2, u16 day2,
@@ -167,6 +170,7 @@ class kvCalendar : public MonthGrid {
     bool listUnreadable_ = false;  // the loaded year's file exists but could not be read
     std::string loadedPath_;       // the file the lines were read from (or found missing)
     std::string lastError_;
+    std::string countError_;
 };
 
 }  // namespace kv
