@@ -51,8 +51,8 @@ int RunCalc(const std::vector<std::string>& args) {
     PrintLine(std::cerr, message.Text);
     // A count that failed on a year file: say which one.
     const bool counting = message.Id == CalcMessageId::S1 || message.Id == CalcMessageId::S3;
-    if (counting && !calendar.LastError().empty())
-        PrintLine(std::cerr, "kronvel-cli: " + calendar.LastError());
+    if (counting && !calendar.CountError().empty())
+        PrintLine(std::cerr, "kronvel-cli: " + calendar.CountError());
     return kReported;
 }
 

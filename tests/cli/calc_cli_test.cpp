@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -160,6 +161,27 @@ TEST_F(CalcCli, MessagesGoToStandardErrorWithStatusOne) {
     EXPECT_EQ(out_, Lines("20.12.2024", "0", "10.01.2025", "?", "   0/00/00"));
     EXPECT_NE(err_.find("Странная ошибка-3"), std::string::npos) << err_;
     EXPECT_NE(err_.find("YE2025.ckv"), std::string::npos) << err_;
+}
+
+// The shown month's year file cannot be read, but the count fails for another reason: the
+// message does not blame that file.
+TEST_F(CalcCli, FailedCountNamesAYearFileOnlyWhenItEndedTheCount) {
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    ::localtime_r(&now, &today);
+    fs::create_directory(data_ + "/YE" + std::to_string(today.tm_year + 1900) + ".ckv");
+    const std::string s1 = "Странная ошибка-1 (видимо программист попался бестолковый)\n";
+    // Back from 2024 the count reaches 1583 without finding the days.
+    EXPECT_EQ(Calc({"--mode", "2", "--rule", "3", "--no-holidays", "", "500000", "01.01.2024"}), 1);
+    EXPECT_EQ(err_, s1);
+    EXPECT_EQ(Calc({"--mode", "2", "--rule", "3", "--holidays", "", "500000", "01.01.1600"}), 1);
+    EXPECT_EQ(err_, s1);
+    // A count that does fail on that file still names it.
+    EXPECT_EQ(Calc({"--mode", "0", "--rule", "3", "--holidays",
+                    "01.01." + std::to_string(today.tm_year + 1900 - 1), "400", ""}),
+              1);
+    EXPECT_NE(err_.find("YE" + std::to_string(today.tm_year + 1900) + ".ckv"), std::string::npos)
+        << err_;
 }
 
 // The stored choices play no part, and nothing is written beside the program either.
