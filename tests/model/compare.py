@@ -296,14 +296,21 @@ def main():
         else:
             cases.append(("month", rand_month_args(rng, folders)))
     failures = 0
+    outcomes = {}
     with ThreadPoolExecutor(a.jobs) as ex:
-        for (cmd, args), (probs, _) in zip(cases, ex.map(lambda c: check(a.cli, *c), cases)):
+        for (cmd, args), (probs, got) in zip(cases, ex.map(lambda c: check(a.cli, *c), cases)):
+            first = got[1].split("\n")[0].split("=")[0][:24] if got[1] else "-"
+            if got[2] == 2:
+                first = "usage"
+            outcomes[(cmd, got[2], first)] = outcomes.get((cmd, got[2], first), 0) + 1
             if probs:
                 failures += 1
                 if failures <= a.max_report:
                     print("DIFF: kronvel-cli %s %s" % (cmd, " ".join(repr(x) for x in args)))
                     for p in probs:
                         print("  " + p)
+    for k in sorted(outcomes):
+        print("  %-5s status %d  %-26s %5d" % (k[0], k[1], k[2], outcomes[k]))
     print("%d cases, %d differences (folders in %s)" % (len(cases), failures, root))
     if not a.keep:
         shutil.rmtree(root)
