@@ -58,9 +58,11 @@ bool TextToDate(std::string_view text, Date& date) {
     int year = 0, month = 0, day = 0;
     if (!ReadIntField(Sub(t, 7, t.size() - 6), year)) return false;
     if (t.size() == 8) year = TwoDigitYear(year);
+    // A year has no lower limit here (01.01.0999 is year 999), but a negative one is no date:
+    // kept in 16 bits it would turn into a year far in the future.
+    if (year < 0) return false;
     if (!ReadIntField(Sub(t, 4, 2), month) || month < 1 || month > 12) return false;
     if (!ReadIntField(Sub(t, 1, 2), day)) return false;
-    // The year is kept in 16 bits, as everywhere in the program.
     const auto y = static_cast<u16>(year);
     if (day < 1 || day > MonthLength(y, month)) return false;
     date = Date{y, static_cast<u16>(month), static_cast<u16>(day)};

@@ -60,10 +60,16 @@ TEST(TextToDate, ReadsDatesAndRejectsTheRest) {
     }
 }
 
-TEST(TextToDate, NegativeYearFieldWrapsInSixteenBits) {
-    Date date;
-    ASSERT_TRUE(TextToDate("05.03.-001", date));
-    EXPECT_EQ(date.Year, 65535);
+TEST(TextToDate, NegativeFourDigitYearIsNoDate) {
+    Date date{1, 1, 1};
+    EXPECT_FALSE(TextToDate("05.03.-001", date));
+    EXPECT_EQ(date, (Date{0, 0, 0}));
+    EXPECT_FALSE(TextToDate("05.03.-999", date));
+    // A two-digit year follows the two-digit rule: -1 is below 16, so 2000 - 1.
+    ASSERT_TRUE(TextToDate("05.03.-1", date));
+    EXPECT_EQ(date, (Date{1999, 3, 5}));
+    ASSERT_TRUE(TextToDate("05.03.+999", date));
+    EXPECT_EQ(date.Year, 999);
 }
 
 TEST(IsDateText, ValidDatesFrom1583) {

@@ -179,7 +179,8 @@ def text_to_date(b):
     if yv is None:
         return None
     y = two_digit_year(yv) if len(t) == 8 else yv
-    y &= 0xFFFF  # the year is kept in 16 bits: a negative year wraps (05.03.-001 is 65535)
+    if y < 0:
+        return None  # a negative year is no date (it would wrap in the 16-bit year)
     mo = read_date_field(t[3:5])
     if mo is None or mo < 1 or mo > 12:
         return None
