@@ -22,15 +22,18 @@ void AppendUtf8(std::string& out, char32_t cp) {
 
 std::string Cp1251ToUtf8(std::string_view text) {
     std::string out;
-    out.reserve(text.size() * 2);
-    for (char ch : text) {
-        const auto b = static_cast<unsigned char>(ch);
-        char32_t cp = b;
-        if (b >= 0x80) {
-            cp = cp1251_detail::kHighHalf[b - 0x80];
-            if (cp == 0) cp = 0xFFFD;  // the one unassigned byte, 0x98 (NUL itself stays NUL)
-        }
+    out.reserve(text.size() + text.size() / 2);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        // Runs of ASCII (most of a batch file) are copied as they are.
+        std::size_t run = i;
+        while (run < text.size() && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+        out.append(text.data() + i, run - i);
+        if (run == text.size()) break;
+        char32_t cp = cp1251_detail::kHighHalf[static_cast<unsigned char>(text[run]) - 0x80];
+        if (cp == 0) cp = 0xFFFD;  // the one unassigned byte, 0x98 (NUL itself stays NUL)
         AppendUtf8(out, cp);
+        i = run + 1;
     }
     return out;
 }

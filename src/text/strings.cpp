@@ -43,18 +43,27 @@ std::int64_t DecimalMagnitude(std::string_view number) {
 }
 }  // namespace
 
-void TrimSpaces(std::string& text) {
+namespace {
+// The text without blanks at either end, as a view into it.
+std::string_view TrimmedView(std::string_view text) {
     std::size_t end = text.size();
     while (end > 0 && text[end - 1] == kBlank) --end;
     std::size_t begin = 0;
     while (begin < end && text[begin] == kBlank) ++begin;
-    text = text.substr(begin, end - begin);
+    return text.substr(begin, end - begin);
+}
+}  // namespace
+
+void TrimSpaces(std::string& text) {
+    // In place: the batches trim every field of every line.
+    const std::string_view kept = TrimmedView(text);
+    const std::size_t begin = static_cast<std::size_t>(kept.data() - text.data());
+    text.erase(begin + kept.size());
+    text.erase(0, begin);
 }
 
 std::string TrimmedCopy(std::string_view text) {
-    std::string copy(text);
-    TrimSpaces(copy);
-    return copy;
+    return std::string(TrimmedView(text));
 }
 
 void RemoveSpaces(std::string& text) {

@@ -49,14 +49,16 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& err
 std::vector<std::string> SplitLines(std::string_view bytes) {
     std::vector<std::string> lines;
     std::size_t start = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\r' || bytes[i] == '\n') {
-            lines.emplace_back(bytes.substr(start, i - start));
-            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-            start = i + 1;
+    while (start < bytes.size()) {
+        const std::size_t i = bytes.find_first_of("\r\n", start);
+        if (i == std::string_view::npos) {
+            lines.emplace_back(bytes.substr(start));  // a last line without an ending
+            break;
         }
+        lines.emplace_back(bytes.substr(start, i - start));
+        start = i + 1;
+        if (bytes[i] == '\r' && start < bytes.size() && bytes[start] == '\n') ++start;
     }
-    if (start < bytes.size()) lines.emplace_back(bytes.substr(start));
     return lines;
 }
 
