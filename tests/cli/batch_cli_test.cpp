@@ -2,8 +2,6 @@
 // --dir read and never written.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,29 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_fixture.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-class BatchCli : public ::testing::Test {
+class BatchCli : public kv::testing::CliTest {
   protected:
+    BatchCli() : CliTest("kv_batch_cli_") {}
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kv_batch_cli_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
+        CliTest::SetUp();
         fs::create_directories(dir_ / "data");
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    void Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
-    }
     std::vector<std::string> Names(const std::string& folder) const {
         std::vector<std::string> names;
         for (const auto& e : fs::directory_iterator(dir_ / folder))
@@ -44,19 +33,8 @@ class BatchCli : public ::testing::Test {
         return names;
     }
     // Runs kronvel-cli batch with the arguments (already quoted); returns the exit status.
-    int Run(const std::string& arguments) {
-        const std::string command = std::string("'") + KV_CLI_PATH + "' batch " + arguments +
-                                    " >'" + Path("stdout") + "' 2>'" + Path("stderr") + "'";
-        const int status = std::system(command.c_str());
-        out_ = Read(Path("stdout"));
-        err_ = Read(Path("stderr"));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string Quoted(const std::string& name) const { return "'" + Path(name) + "'"; }
+    int Run(const std::string& arguments) { return RunCli("batch", arguments); }
     std::string DataDir() const { return "--dir " + Quoted("data"); }
-
-    fs::path dir_;
-    std::string out_, err_;
 };
 
 const std::string kExamples =

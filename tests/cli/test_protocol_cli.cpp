@@ -1,8 +1,6 @@
 // kronvel-cli protocol: the evaluation of a protocol file, on the terminal or into a file.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,41 +8,17 @@
 #include <iterator>
 #include <string>
 
+#include "cli/cli_fixture.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-class ProtocolCli : public ::testing::Test {
+class ProtocolCli : public kv::testing::CliTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kv_protocol_cli_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-    void Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(Path(name), std::ios::binary) << bytes;
-    }
+    ProtocolCli() : CliTest("kv_protocol_cli_") {}
     // Runs kronvel-cli protocol with the arguments (already quoted); returns the exit status.
-    int Run(const std::string& arguments) {
-        const std::string command = std::string("'") + KV_CLI_PATH + "' protocol " + arguments +
-                                    " >'" + Path("stdout") + "' 2>'" + Path("stderr") + "'";
-        const int status = std::system(command.c_str());
-        out_ = Read(Path("stdout"));
-        err_ = Read(Path("stderr"));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    fs::path dir_;
-    std::string out_, err_;
+    int Run(const std::string& arguments) { return RunCli("protocol", arguments); }
 };
 
 // The worked protocol, as the window saves it: code page 1251 and CR LF.
