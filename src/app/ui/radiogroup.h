@@ -3,16 +3,16 @@
 // click or by the program, raises Clicked once; selecting the item already selected raises
 // nothing.
 
-#include <QGroupBox>
 #include <QStringList>
 #include <vector>
+#include "app/ui/groupbox.h"
 
 class QButtonGroup;
 class QRadioButton;
 
 namespace kv::ui {
 
-class RadioGroup : public QGroupBox {
+class RadioGroup : public GroupBox {
     Q_OBJECT
   public:
     RadioGroup(const QString& title, const QStringList& items, int columns = 1,

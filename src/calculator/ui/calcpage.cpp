@@ -18,6 +18,7 @@
 #include "app/ui/dialogs.h"
 #include "app/ui/formats.h"
 #include "app/ui/glyphs.h"
+#include "app/ui/groupbox.h"
 #include "app/ui/radiogroup.h"
 #include "app/ui/spinedit.h"
 #include "calendar/datetext.h"
@@ -61,7 +62,7 @@ QString WeekdayOf(const QString& text) {
 CalculatorPage::CalculatorPage(kvCalendar& calendar, QWidget* parent)
     : QWidget(parent), calendar_(calendar) {
     // ---- the data: Date1, day count, Date2, result
-    auto* groupBox1 = new QGroupBox(ToQ(KV_TEXT("Данные для расчета :  ")), this);
+    auto* groupBox1 = new GroupBox(ToQ(KV_TEXT("Данные для расчета :  ")), this);
     Label2 = BoldLabel(ToQ(KV_TEXT("Дата1")), groupBox1);
     Label1 = BoldLabel(ToQ(KV_TEXT("Кол-во Дней")), groupBox1);
     Label4 = BoldLabel(ToQ(KV_TEXT("Дата2")), groupBox1);

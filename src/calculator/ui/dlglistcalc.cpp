@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/dialogs.h"
+#include "app/ui/groupbox.h"
 #include "text/textfile.h"
 #include "text/ui/qtext.h"
 
@@ -24,7 +25,7 @@ TDlgListCalc::TDlgListCalc(QWidget* parent) : QDialog(parent) {
     setModal(true);
     resize(442, 357);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Расчеты : "), this);
+    GroupBox1 = new GroupBox(QStringLiteral("Расчеты : "), this);
     List1 = new QPlainTextEdit(GroupBox1);
     List1->setLineWrapMode(QPlainTextEdit::NoWrap);
     List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -11,6 +11,7 @@
 
 #include "app/ui/dialogs.h"
 #include "app/ui/formats.h"
+#include "app/ui/groupbox.h"
 #include "calendar/datetext.h"
 #include "holidays/ui/holidayspage.h"
 #include "text/strings.h"
@@ -28,7 +29,7 @@ CalendarPage::CalendarPage(QLineEdit* date1, QLineEdit* date2, QWidget* parent)
 
     const QString carryHint1 = ToQ(KV_TEXT("Перенести дату из Календаря в поле \"Дата1\""));
     const QString carryHint2 = ToQ(KV_TEXT("Перенести дату из Календаря в поле \"Дата2\""));
-    GroupBox2 = new QGroupBox(ToQ(KV_TEXT("Перенос :  ")), this);
+    GroupBox2 = new GroupBox(ToQ(KV_TEXT("Перенос :  ")), this);
     Button1 = new QPushButton(ToQ(KV_TEXT("в поле \"Дата1\"")), GroupBox2);
     Button1->setToolTip(carryHint1);
     Button2 = new QPushButton(ToQ(KV_TEXT("в поле \"Дата2\"")), GroupBox2);

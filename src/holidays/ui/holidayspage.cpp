@@ -15,6 +15,7 @@
 
 #include "app/ui/dialogs.h"
 #include "app/ui/formats.h"
+#include "app/ui/groupbox.h"
 #include "app/ui/spinedit.h"
 #include "calendar/datetext.h"
 #include "holidays/ui/monthgridwidget.h"
@@ -118,7 +119,7 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     left->addWidget(kvCalendar1, 1);
 
     // ---- right column: statistics and the carry buttons
-    GroupBox3 = new QGroupBox(ToQ(KV_TEXT("Статистика : ")), this);
+    GroupBox3 = new GroupBox(ToQ(KV_TEXT("Статистика : ")), this);
     Edit4 = StatField(GroupBox3);
     Edit5 = StatField(GroupBox3);
     Edit6 = StatField(GroupBox3);
@@ -158,7 +159,7 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     addRow(new QLabel(ToQ(KV_TEXT("Праздников поверх суббот =")), GroupBox3), Edit9);
     addRow(new QLabel(ToQ(KV_TEXT("Праздников поверх воскресений =")), GroupBox3), Edit10);
 
-    GroupBox4 = new QGroupBox(ToQ(KV_TEXT("Перенос :  ")), this);
+    GroupBox4 = new GroupBox(ToQ(KV_TEXT("Перенос :  ")), this);
     const QString carryHint1 = ToQ(KV_TEXT("Перенести дату из Календаря в поле \"Дата1\""));
     const QString carryHint2 = ToQ(KV_TEXT("Перенести дату из Календаря в поле \"Дата2\""));
     Button3 = new QPushButton(ToQ(KV_TEXT("в поле \"Дата1\"")), GroupBox4);
