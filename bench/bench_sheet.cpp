@@ -17,8 +17,9 @@
 #include "calendar/datetext.h"
 #include "holidays/kvcalendar.h"
 #include "spreadsheet/sheetbatch.h"
-#include "spreadsheet/xlsx.h"
 #include "text/cp1251.h"
+#include "xlsx/workbookfile.h"
+#include "xlsx/xlsx.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "calendar/datetext.h"
-#include "spreadsheet/xlsx.h"
 #include "text/cp1251.h"
 #include "text/strings.h"
 
@@ -28,17 +27,6 @@ std::string TextPrefixed(std::string_view text) {
 
 std::int32_t DateKey(const Date& d) {
     return d.Year * 10000 + d.Month * 100 + d.Day;
-}
-
-std::string Quoted(const std::string& path) {
-    return KV_TEXT("«") + Utf8ToCp1251(path) + KV_TEXT("»");
-}
-
-std::string ReadOnlyMessage(const std::string& path) {
-    return KV_TEXT("Файл книги ") + Quoted(path) +
-           KV_TEXT(
-               " доступен только для чтения; результаты в нем сохранить нельзя. Снимите "
-               "запрет записи или выберите другую книгу.");
 }
 
 }  // namespace
@@ -254,27 +242,6 @@ bool ServiceSheetBatch(Workbook& sheet, const std::string& settingsPath, const D
         hooks, error);
 }
 
-// ---- a batch over a workbook file ------------------------------------------------------------
-
-bool RunWorkbookBatch(WorkbookSession& session, const WorkbookBatch& batch, std::string& error) {
-    if (session.Path.empty()) {
-        error = NoWorkbookOpenMessage();
-        return false;
-    }
-    XlsxWorkbook workbook;
-    if (!workbook.Load(session.Path, error)) return false;
-    if (FileIsReadOnly(session.Path)) {
-        error = ReadOnlyMessage(session.Path);
-        return false;
-    }
-    if (!batch(workbook, error)) return false;
-    const bool changed = workbook.Changed();
-    if (!workbook.Save(error, session.CopyKept ? std::string() : WorkbookBackupPath(session.Path)))
-        return false;
-    if (changed) session.CopyKept = true;
-    return true;
-}
-
 std::string WorkbookAlreadyOpenMessage() {
     return KV_TEXT(
         "Закройте эту программу (Kronvel). Запустите ее вновь, а затем открывайте таблицу Excel");
@@ -284,16 +251,6 @@ std::string NoWorkbookOpenMessage() {
     return KV_TEXT(
         "Таблица Excel не открыта. Откройте ее кнопкой «Открыть таблицу Excel», а затем "
         "запускайте расчет.");
-}
-
-bool CheckWorkbookFile(const std::string& path, std::string& error) {
-    XlsxWorkbook workbook;
-    if (!workbook.Load(path, error)) return false;
-    if (FileIsReadOnly(path)) {
-        error = ReadOnlyMessage(path);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace kv

@@ -103,12 +103,10 @@ struct WorkbookSession {
     bool CopyKept = false;
 };
 
+// A batch run on a loaded workbook; it may change cells. False and a message on an error.
 using WorkbookBatch = std::function<bool(Workbook& sheet, std::string& error)>;
-
-// Loads the session's workbook, runs the batch on it and stores the results in the file (with
-// the copy beside it at the run's first change). False and a message when the workbook cannot be
-// loaded, the batch reports an error, or the results cannot be stored; the file is then as it was.
-bool RunWorkbookBatch(WorkbookSession& session, const WorkbookBatch& batch, std::string& error);
+// Running a batch over a workbook file, and checking a file before it is opened, need the
+// .xlsx reader: xlsx/workbookfile.h, or spreadsheet/xlsxmodule.h where it is loaded at first use.
 
 // ---- opening a workbook
 
@@ -116,8 +114,5 @@ bool RunWorkbookBatch(WorkbookSession& session, const WorkbookBatch& batch, std:
 std::string WorkbookAlreadyOpenMessage();
 // Shown when a batch is started before any workbook has been opened.
 std::string NoWorkbookOpenMessage();
-// Whether the file is a workbook the batches can change and store: it loads, and it may be
-// written. False and the message otherwise.
-bool CheckWorkbookFile(const std::string& path, std::string& error);
 
 }  // namespace kv

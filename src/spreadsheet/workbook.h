@@ -3,7 +3,7 @@
 // row and column (both from 1), read and written as texts in code page 1251. The batches use only
 // ReadCell, ReadCellInt, WriteCell and SetResultCellsStyle; an implementation provides the three
 // primitives below them. MemoryWorkbook keeps a sheet in memory (for tests and benchmarks); the
-// .xlsx workbook is in xlsx.h.
+// .xlsx workbook is in xlsx/xlsx.h.
 
 #include <cstdint>
 #include <map>

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <pugixml.hpp>
 
-#include "spreadsheet/xlsx.h"
+#include "xlsx/xlsx.h"
 #include "spreadsheet/xlsx_helpers.h"
 #include "text/cp1251.h"
 

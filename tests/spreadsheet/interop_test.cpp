@@ -11,6 +11,7 @@
 #include "spreadsheet/sheetbatch.h"
 #include "spreadsheet/xlsx_helpers.h"
 #include "text/cp1251.h"
+#include "xlsx/workbookfile.h"
 
 namespace kv {
 namespace {

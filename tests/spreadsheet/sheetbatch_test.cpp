@@ -9,9 +9,11 @@
 #include "app/settings.h"
 #include "calendar/datetext.h"
 #include "holidays/kvcalendar.h"
-#include "spreadsheet/xlsx.h"
 #include "spreadsheet/xlsx_helpers.h"
+#include "spreadsheet/xlsxmodule.h"
 #include "text/cp1251.h"
+#include "xlsx/workbookfile.h"
+#include "xlsx/xlsx.h"
 
 namespace kv {
 namespace {
@@ -445,20 +447,20 @@ TEST(ServiceSheetBatch, TotalsOfRowsCutOffByTheWalkAreLost) {
 class WorkbookRun : public ::testing::Test {
   protected:
     bool Run(std::string& error) {
-        return RunWorkbookBatch(
-            session_,
-            [&](Workbook& sheet, std::string& e) {
-                ++runs_;
-                if (during_) during_();
-                return ServiceSheetBatch(sheet, ini_, Date{2024, 1, 1}, {}, e);
-            },
-            error);
+        const WorkbookBatch batch = [&](Workbook& sheet, std::string& e) {
+            ++runs_;
+            if (during_) during_();
+            return ServiceSheetBatch(sheet, ini_, Date{2024, 1, 1}, {}, e);
+        };
+        return viaModule_ ? ModuleRunWorkbookBatch(session_, batch, error)
+                          : RunWorkbookBatch(session_, batch, error);
     }
     TempDir dir_;
     std::string ini_ = SettingsFilePath(dir_.Dir());
     WorkbookSession session_;
     int runs_ = 0;
     std::function<void()> during_;
+    bool viaModule_ = false;  // through the module the window program loads
 };
 
 TEST_F(WorkbookRun, StoresTheResultsAndKeepsTheOriginalOncePerRun) {
@@ -482,6 +484,26 @@ TEST_F(WorkbookRun, StoresTheResultsAndKeepsTheOriginalOncePerRun) {
     EXPECT_EQ(dir_.Names(),
               (std::vector<std::string>{"Kronvel.ini", "service_example.before-kronvel.xlsx",
                                         "service_example.xlsx"}));
+}
+
+TEST_F(WorkbookRun, TheLoadedModuleServesTheSameCalls) {
+    viaModule_ = true;
+    session_.Path = test::CopyFixture(dir_, "service_example.xlsx");
+    std::string error;
+    ASSERT_TRUE(Run(error)) << Cp1251ToUtf8(error);
+    EXPECT_EQ(runs_, 1);
+    EXPECT_TRUE(session_.CopyKept);
+    XlsxWorkbook stored;
+    ASSERT_TRUE(stored.Load(session_.Path, error));
+    EXPECT_EQ(stored.ReadCell(5, 6), "342");
+
+    const std::string xls = test::CopyFixture(dir_, "cell_types.xls");
+    std::string direct;
+    std::string loaded;
+    EXPECT_FALSE(CheckWorkbookFile(xls, direct));
+    EXPECT_FALSE(ModuleCheckWorkbookFile(xls, loaded));
+    EXPECT_EQ(loaded, direct);
+    EXPECT_TRUE(ModuleCheckWorkbookFile(session_.Path, loaded)) << Cp1251ToUtf8(loaded);
 }
 
 TEST_F(WorkbookRun, RefusalsLeaveTheWorkbookAsItWas) {

@@ -1,7 +1,7 @@
 // The .xlsx workbook: reading the cells of fixtures made by LibreOffice Calc, writing values and
 // styles, storing only what changed, and refusing whatever it cannot change safely.
 
-#include "spreadsheet/xlsx.h"
+#include "xlsx/xlsx.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

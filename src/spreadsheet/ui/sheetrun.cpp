@@ -12,6 +12,7 @@
 #include "app/settings.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/mainwindow.h"
+#include "spreadsheet/xlsxmodule.h"
 #include "text/cp1251.h"
 #include "text/ui/qtext.h"
 
@@ -71,7 +72,7 @@ bool SheetRun::OpenWorkbook(QWidget* page, std::string_view section) {
         return false;
     }
     const std::string path = QFile::encodeName(QFileInfo(chosen).absoluteFilePath()).toStdString();
-    if (!CheckWorkbookFile(path, error)) {
+    if (!ModuleCheckWorkbookFile(path, error)) {
         ShowError(window, ToQ(error));
         return false;
     }
@@ -111,7 +112,7 @@ void SheetRun::RunBatch(QWidget* page, const Batch& batch) {
     hooks.Finished = [] { QApplication::beep(); };
     running_ = true;
     std::string error;
-    const bool ok = RunWorkbookBatch(
+    const bool ok = ModuleRunWorkbookBatch(
         session_, [&](Workbook& sheet, std::string& e) { return batch(sheet, hooks, e); }, error);
     running_ = false;
     if (gauge) {

@@ -25,7 +25,7 @@
 #include "service/ui/servicepage.h"
 #include "spreadsheet/sheetbatch.h"
 #include "spreadsheet/ui/sheetrun.h"
-#include "spreadsheet/xlsx.h"
+#include "xlsx/xlsx.h"
 #include "spreadsheet/xlsx_helpers.h"
 #include "text/cp1251.h"
 #include "text/ui/qtext.h"

@@ -1,4 +1,4 @@
-#include "spreadsheet/xlsx.h"
+#include "xlsx/xlsx.h"
 
 #include <strings.h>
 #include <sys/stat.h>

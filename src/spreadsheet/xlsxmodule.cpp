@@ -1,0 +1,86 @@
+#include "spreadsheet/xlsxmodule.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <mutex>
+
+#include "text/cp1251.h"
+
+namespace kv {
+
+namespace {
+
+using RunFn = bool (*)(WorkbookSession*, const WorkbookBatch*, std::string*);
+using CheckFn = bool (*)(const std::string*, std::string*);
+using InterfaceFn = int (*)();
+
+struct Module {
+    RunFn Run = nullptr;
+    CheckFn Check = nullptr;
+};
+
+// The folder of the running program, with a trailing "/"; empty when it cannot be told.
+std::string ProgramFolder() {
+    char buffer[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return {};
+    std::string path(buffer, static_cast<size_t>(n));
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string LoadError(const char* what) {
+    return KV_TEXT("Не удалось загрузить поддержку таблиц Excel (") + std::string(kXlsxModuleFile) +
+           "): " + Utf8ToCp1251(what ? what : "?");
+}
+
+// Loads the module once; a failed load is tried again at the next call.
+const Module* Load(std::string& error) {
+    static std::mutex lock;
+    static Module module;
+    static bool loaded = false;
+    const std::lock_guard<std::mutex> guard(lock);
+    if (loaded) return &module;
+
+    void* handle = nullptr;
+    const std::string folder = ProgramFolder();
+    if (!folder.empty()) {
+        const std::string beside = folder + kXlsxModuleFile;
+        if (access(beside.c_str(), F_OK) == 0)
+            handle = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    if (!handle) handle = dlopen(kXlsxModuleFile, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        error = LoadError(dlerror());
+        return nullptr;
+    }
+    const auto version = reinterpret_cast<InterfaceFn>(dlsym(handle, "kv_xlsx_module_interface"));
+    Module found;
+    found.Run = reinterpret_cast<RunFn>(dlsym(handle, "kv_xlsx_run_workbook_batch"));
+    found.Check = reinterpret_cast<CheckFn>(dlsym(handle, "kv_xlsx_check_workbook_file"));
+    if (!version || version() != kXlsxModuleInterface || !found.Run || !found.Check) {
+        dlclose(handle);
+        error = LoadError("the module belongs to another build of the program");
+        return nullptr;
+    }
+    module = found;  // the module stays loaded for the rest of the run
+    loaded = true;
+    return &module;
+}
+
+}  // namespace
+
+bool ModuleRunWorkbookBatch(WorkbookSession& session, const WorkbookBatch& batch,
+                            std::string& error) {
+    const Module* module = Load(error);
+    return module && module->Run(&session, &batch, &error);
+}
+
+bool ModuleCheckWorkbookFile(const std::string& path, std::string& error) {
+    const Module* module = Load(error);
+    return module && module->Check(&path, &error);
+}
+
+}  // namespace kv
