@@ -26,16 +26,25 @@ void GroupBox::paintEvent(QPaintEvent*) {
                          option.fontMetrics.height()));
         else
             frame.setTop(frame.top() + kGap);
-        const QRectF outline = QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5);
+        // Drawn with plain lines and fills: an antialiased rounded shape would cost the first
+        // paint far more for the same look at this size.
+        const QRect r = frame.adjusted(0, 0, -1, -1);
         const QColor window = palette().color(QPalette::Window);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setPen(QPen(window.darker(130), 1));
-        painter.setBrush(window.lighter(104));
-        painter.drawRoundedRect(outline, 2.5, 2.5);
-        painter.setPen(QPen(QColor(255, 255, 255, 110), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(outline.adjusted(1, 1, -1, -1), 2, 2);
-        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillRect(r.adjusted(1, 1, -1, -1), window.lighter(104));
+        painter.setPen(window.darker(130));
+        painter.drawLine(r.left() + 2, r.top(), r.right() - 2, r.top());
+        painter.drawLine(r.left() + 2, r.bottom(), r.right() - 2, r.bottom());
+        painter.drawLine(r.left(), r.top() + 2, r.left(), r.bottom() - 2);
+        painter.drawLine(r.right(), r.top() + 2, r.right(), r.bottom() - 2);
+        // Softly cut corners.
+        painter.drawPoint(r.left() + 1, r.top() + 1);
+        painter.drawPoint(r.right() - 1, r.top() + 1);
+        painter.drawPoint(r.left() + 1, r.bottom() - 1);
+        painter.drawPoint(r.right() - 1, r.bottom() - 1);
+        // A light inner edge along the top and the left.
+        painter.setPen(QColor(255, 255, 255, 110));
+        painter.drawLine(r.left() + 2, r.top() + 1, r.right() - 2, r.top() + 1);
+        painter.drawLine(r.left() + 1, r.top() + 2, r.left() + 1, r.bottom() - 2);
     }
     // The title (and a check box, if any) as the style draws them.
     option.subControls &= ~QStyle::SubControls(QStyle::SC_GroupBoxFrame);
