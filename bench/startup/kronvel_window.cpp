@@ -9,9 +9,7 @@
 #include "first_paint.h"
 
 int main(int argc, char** argv) {
-    kv::ui::FontSetupAhead fonts;
     QApplication app(argc, argv);
-    fonts.Wait();
     QApplication::setApplicationName(kv::ui::ApplicationTitle());
     QTemporaryDir folder;
     if (!folder.isValid()) return 2;

@@ -6,9 +6,7 @@
 #include "app/ui/program.h"
 
 int main(int argc, char** argv) {
-    kv::ui::FontSetupAhead fonts;
     QApplication app(argc, argv);
-    fonts.Wait();
     QApplication::setApplicationName(kv::ui::ApplicationTitle());
     kv::ui::Program program(QCoreApplication::applicationDirPath());
     kv::ui::TForm1& form = program.Form();

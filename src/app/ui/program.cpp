@@ -1,9 +1,5 @@
 #include "app/ui/program.h"
 
-#ifdef KV_HAVE_FONTCONFIG
-#include <fontconfig/fontconfig.h>
-#endif
-
 #include "app/ui/aboutbox.h"
 #include "app/ui/mainwindow.h"
 #include "text/ui/qtext.h"
@@ -12,21 +8,6 @@ namespace kv::ui {
 
 QString ApplicationTitle() {
     return ToQ(KV_TEXT("Операции с Датами"));
-}
-
-FontSetupAhead::FontSetupAhead() {
-#ifdef KV_HAVE_FONTCONFIG
-    // FcInit is safe against a concurrent first use: the loser of a race discards its copy.
-    thread_ = std::thread([] { FcInit(); });
-#endif
-}
-
-FontSetupAhead::~FontSetupAhead() {
-    Wait();
-}
-
-void FontSetupAhead::Wait() {
-    if (thread_.joinable()) thread_.join();
 }
 
 Program::Program(const QString& programDir) : form_(std::make_unique<TForm1>(programDir)) {

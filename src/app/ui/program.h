@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <memory>
-#include <thread>
 
 class QApplication;
 
@@ -16,23 +15,6 @@ class TForm1;
 
 // The name shown for the running application (and the caption of its message boxes).
 QString ApplicationTitle();
-
-// Reads the system's font configuration on a second thread while the caller builds the
-// application object, which does not need it. The first widget does, and would otherwise read it
-// on the main thread (several milliseconds of configuration files). Call Wait() before the first
-// widget is built; the destructor waits as well. Nothing happens where the fonts do not come from
-// fontconfig.
-class FontSetupAhead {
-  public:
-    FontSetupAhead();
-    ~FontSetupAhead();
-    FontSetupAhead(const FontSetupAhead&) = delete;
-    FontSetupAhead& operator=(const FontSetupAhead&) = delete;
-    void Wait();
-
-  private:
-    std::thread thread_;
-};
 
 class Program {
   public:
