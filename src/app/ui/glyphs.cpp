@@ -1,8 +1,13 @@
 #include "app/ui/glyphs.h"
 
+#include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPixmapCache>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace kv::ui {
 
@@ -55,21 +60,64 @@ void Draw(QPainter& p, Glyph glyph) {
     }
 }
 
+// Draws the picture at the size and pixel ratio a button asks for, when it first asks: the
+// window's start paints only the pictures it shows, once each.
+class GlyphIconEngine : public QIconEngine {
+  public:
+    explicit GlyphIconEngine(Glyph glyph) : glyph_(glyph) {}
+
+    QIconEngine* clone() const override { return new GlyphIconEngine(glyph_); }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * ratio, mode, state, ratio));
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    // size is in device pixels (the logical size times scale), as QIcon passes it.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
+        if (size.isEmpty()) return {};
+        const bool disabled = mode == QIcon::Disabled;
+        const QString key = QStringLiteral("kv-glyph-%1-%2x%3-%4-%5")
+                                .arg(static_cast<int>(glyph_))
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(scale)
+                                .arg(disabled);
+        QPixmap pixmap;
+        if (QPixmapCache::find(key, &pixmap)) return pixmap;
+        pixmap = QPixmap(size);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        {
+            QPainter p(&pixmap);
+            p.setRenderHint(QPainter::Antialiasing);
+            // The painter already works in logical pixels (the pixmap's ratio applies).
+            p.scale(size.width() / scale / 16.0, size.height() / scale / 16.0);
+            Draw(p, glyph_);
+        }
+        if (disabled) {
+            QStyleOption option;
+            option.palette = QApplication::palette();
+            pixmap = QApplication::style()->generatedIconPixmap(QIcon::Disabled, pixmap, &option);
+        }
+        QPixmapCache::insert(key, pixmap);
+        return pixmap;
+    }
+
+  private:
+    Glyph glyph_;
+};
+
 }  // namespace
 
 QIcon GlyphIcon(Glyph glyph) {
-    QIcon icon;
-    for (int scale : {1, 2}) {
-        QPixmap pixmap(16 * scale, 16 * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        Draw(p, glyph);
-        p.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    return QIcon(new GlyphIconEngine(glyph));
 }
 
 }  // namespace kv::ui
