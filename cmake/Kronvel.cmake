@@ -61,10 +61,6 @@ function(kv_test name folder)
     endif()
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(${name} PRIVATE KV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
-    # Tests live in subfolders; they find the .xlsx module in the top of the build tree. (The
-    # window program finds it beside itself and carries no search path, which would cost its
-    # start a lookup per library.)
-    set_target_properties(${name} PROPERTIES BUILD_RPATH ${CMAKE_BINARY_DIR})
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
 endfunction()

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <mutex>
+#include <vector>
 
 #include "text/cp1251.h"
 
@@ -44,12 +45,17 @@ const Module* Load(std::string& error) {
     const std::lock_guard<std::mutex> guard(lock);
     if (loaded) return &module;
 
+    // Beside the program; else where the build put it (programs in the build tree's
+    // subfolders, such as the tests); else on the library search path.
     void* handle = nullptr;
-    const std::string folder = ProgramFolder();
-    if (!folder.empty()) {
-        const std::string beside = folder + kXlsxModuleFile;
-        if (access(beside.c_str(), F_OK) == 0)
-            handle = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::vector<std::string> places = {ProgramFolder()};
+#ifdef KV_XLSX_MODULE_DIR
+    places.push_back(KV_XLSX_MODULE_DIR);
+#endif
+    for (const std::string& folder : places) {
+        if (handle || folder.empty()) continue;
+        const std::string path = folder + kXlsxModuleFile;
+        if (access(path.c_str(), F_OK) == 0) handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     }
     if (!handle) handle = dlopen(kXlsxModuleFile, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {

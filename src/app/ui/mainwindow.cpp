@@ -76,18 +76,20 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
     top->addWidget(SpeedButton3);
 
     // ---- the notebook
-    TN1 = new QTabWidget(this);
-    CalcPage = new CalculatorPage(*kvCalendar1_);
-    TN1->addTab(CalcPage, ToQ(KV_TEXT("Вычисления")));
+    // Every page sits in a holder of its own. The tabs come first, while the holders are empty,
+    // so that the notebook measures the calculator page once rather than at every tab added.
     // The other pages are built once the window has been shown (CreatePages): the clerk sees
-    // the calculator sooner. Their tabs are there from the start.
-    for (const std::string& caption :
-         {KV_TEXT("Календарь"), KV_TEXT("Праздники"), KV_TEXT("Стаж")}) {
+    // the calculator sooner.
+    TN1 = new QTabWidget(this);
+    for (const std::string& caption : {KV_TEXT("Вычисления"), KV_TEXT("Календарь"),
+                                       KV_TEXT("Праздники"), KV_TEXT("Стаж")}) {
         auto* holder = new QWidget;
         auto* fill = new QVBoxLayout(holder);
         fill->setContentsMargins(0, 0, 0, 0);
         TN1->addTab(holder, ToQ(caption));
     }
+    CalcPage = new CalculatorPage(*kvCalendar1_);
+    TN1->widget(kPageCalc)->layout()->addWidget(CalcPage);
 
     // ---- bottom panel
     Label10 = new QLabel(ToQ(KV_TEXT("Правая кнопка мыши - МЕНЮ.")), this);
