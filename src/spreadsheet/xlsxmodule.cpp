@@ -68,7 +68,7 @@ const Module* Load(std::string& error) {
     found.Check = reinterpret_cast<CheckFn>(dlsym(handle, "kv_xlsx_check_workbook_file"));
     if (!version || version() != kXlsxModuleInterface || !found.Run || !found.Check) {
         dlclose(handle);
-        error = LoadError("the module belongs to another build of the program");
+        error = LoadError("модуль собран для другой версии программы");
         return nullptr;
     }
     module = found;  // the module stays loaded for the rest of the run
