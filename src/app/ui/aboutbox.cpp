@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "app/settings.h"
-#include "text/ui/qtext.h"
+#include "widgets/ui/qtext.h"
 
 // Resources of a static library are registered by hand, once, before their first use.
 static void InitAboutBoxResources() {

@@ -20,16 +20,16 @@
 
 #include "app/settings.h"
 #include "app/ui/aboutbox.h"
-#include "app/ui/dialogs.h"
-#include "app/ui/formats.h"
-#include "app/ui/glyphs.h"
-#include "app/ui/spinedit.h"
 #include "calculator/ui/calcpage.h"
 #include "holidays/ui/calendarpage.h"
 #include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
 #include "service/ui/servicepage.h"
-#include "text/ui/qtext.h"
+#include "widgets/ui/dialogs.h"
+#include "widgets/ui/formats.h"
+#include "widgets/ui/glyphs.h"
+#include "widgets/ui/qtext.h"
+#include "widgets/ui/spinedit.h"
 
 namespace kv::ui {
 
@@ -81,8 +81,8 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
     // The other pages are built once the window has been shown (CreatePages): the clerk sees
     // the calculator sooner.
     TN1 = new QTabWidget(this);
-    for (const std::string& caption : {KV_TEXT("Вычисления"), KV_TEXT("Календарь"),
-                                       KV_TEXT("Праздники"), KV_TEXT("Стаж")}) {
+    for (const std::string& caption :
+         {KV_TEXT("Вычисления"), KV_TEXT("Календарь"), KV_TEXT("Праздники"), KV_TEXT("Стаж")}) {
         auto* holder = new QWidget;
         auto* fill = new QVBoxLayout(holder);
         fill->setContentsMargins(0, 0, 0, 0);

@@ -2,7 +2,7 @@
 
 #include "app/ui/aboutbox.h"
 #include "app/ui/mainwindow.h"
-#include "text/ui/qtext.h"
+#include "widgets/ui/qtext.h"
 
 namespace kv::ui {
 

@@ -15,14 +15,14 @@
 #include <QVBoxLayout>
 
 #include "app/settings.h"
-#include "app/ui/dialogs.h"
-#include "app/ui/formats.h"
-#include "app/ui/glyphs.h"
-#include "app/ui/groupbox.h"
-#include "app/ui/radiogroup.h"
-#include "app/ui/spinedit.h"
 #include "calendar/datetext.h"
-#include "text/ui/qtext.h"
+#include "widgets/ui/dialogs.h"
+#include "widgets/ui/formats.h"
+#include "widgets/ui/glyphs.h"
+#include "widgets/ui/groupbox.h"
+#include "widgets/ui/qtext.h"
+#include "widgets/ui/radiogroup.h"
+#include "widgets/ui/spinedit.h"
 
 namespace kv::ui {
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/dialogs.h"
-#include "app/ui/spinedit.h"
 #include "calculator/textbatch.h"
 #include "calculator/ui/calcpage.h"
 #include "calculator/ui/dlglistcalc.h"
 #include "text/textfile.h"
-#include "text/ui/qtext.h"
+#include "widgets/ui/dialogs.h"
+#include "widgets/ui/qtext.h"
+#include "widgets/ui/spinedit.h"
 
 namespace kv::ui {
 

@@ -13,10 +13,10 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/ui/dialogs.h"
-#include "app/ui/groupbox.h"
 #include "text/textfile.h"
-#include "text/ui/qtext.h"
+#include "widgets/ui/dialogs.h"
+#include "widgets/ui/groupbox.h"
+#include "widgets/ui/qtext.h"
 
 namespace kv::ui {
 

@@ -9,13 +9,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/ui/dialogs.h"
-#include "app/ui/formats.h"
-#include "app/ui/groupbox.h"
 #include "calendar/datetext.h"
 #include "holidays/ui/holidayspage.h"
 #include "text/strings.h"
-#include "text/ui/qtext.h"
+#include "widgets/ui/dialogs.h"
+#include "widgets/ui/formats.h"
+#include "widgets/ui/groupbox.h"
+#include "widgets/ui/qtext.h"
 
 namespace kv::ui {
 

@@ -13,13 +13,13 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "app/ui/dialogs.h"
-#include "app/ui/formats.h"
-#include "app/ui/groupbox.h"
-#include "app/ui/spinedit.h"
 #include "calendar/datetext.h"
 #include "holidays/ui/monthgridwidget.h"
-#include "text/ui/qtext.h"
+#include "widgets/ui/dialogs.h"
+#include "widgets/ui/formats.h"
+#include "widgets/ui/groupbox.h"
+#include "widgets/ui/qtext.h"
+#include "widgets/ui/spinedit.h"
 
 namespace kv::ui {
 

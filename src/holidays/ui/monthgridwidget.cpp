@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "text/ui/qtext.h"
+#include "widgets/ui/qtext.h"
 
 namespace kv::ui {
 

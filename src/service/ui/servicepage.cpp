@@ -18,10 +18,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/ui/dialogs.h"
-#include "app/ui/radiogroup.h"
 #include "service/evaluate.h"
-#include "text/ui/qtext.h"
+#include "widgets/ui/dialogs.h"
+#include "widgets/ui/qtext.h"
+#include "widgets/ui/radiogroup.h"
 
 namespace kv::ui {
 

@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/ui/radiogroup.h"
 #include "holidays/monthgrid.h"
 #include "service/ui/servicepage.h"
 #include "spreadsheet/ui/sheetrun.h"
+#include "widgets/ui/radiogroup.h"
 
 namespace kv::ui {
 

@@ -10,11 +10,11 @@
 #include <QWidget>
 
 #include "app/settings.h"
-#include "app/ui/dialogs.h"
 #include "app/ui/mainwindow.h"
 #include "spreadsheet/xlsxmodule.h"
 #include "text/cp1251.h"
-#include "text/ui/qtext.h"
+#include "widgets/ui/dialogs.h"
+#include "widgets/ui/qtext.h"
 
 namespace kv::ui {
 

@@ -20,15 +20,15 @@
 #include <memory>
 
 #include "app/ui/aboutbox.h"
-#include "app/ui/formats.h"
 #include "app/ui/mainwindow.h"
-#include "app/ui/radiogroup.h"
-#include "app/ui/recording_dialogs.h"
-#include "app/ui/spinedit.h"
 #include "calculator/ui/calcpage.h"
 #include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
-#include "text/ui/qtext.h"
+#include "widgets/ui/formats.h"
+#include "widgets/ui/qtext.h"
+#include "widgets/ui/radiogroup.h"
+#include "widgets/ui/recording_dialogs.h"
+#include "widgets/ui/spinedit.h"
 
 namespace kv::ui {
 namespace {

@@ -16,12 +16,12 @@
 #include <memory>
 
 #include "app/settings.h"
-#include "app/ui/formats.h"
-#include "app/ui/radiogroup.h"
-#include "app/ui/recording_dialogs.h"
-#include "app/ui/spinedit.h"
 #include "calculator/ui/calcpage.h"
-#include "text/ui/qtext.h"
+#include "widgets/ui/formats.h"
+#include "widgets/ui/qtext.h"
+#include "widgets/ui/radiogroup.h"
+#include "widgets/ui/recording_dialogs.h"
+#include "widgets/ui/spinedit.h"
 
 namespace kv::ui {
 namespace {

@@ -20,13 +20,13 @@
 #include <functional>
 #include <memory>
 
-#include "app/ui/dialogs.h"
-#include "app/ui/radiogroup.h"
-#include "app/ui/spinedit.h"
 #include "calculator/ui/calcpage.h"
 #include "calculator/ui/dlglistcalc.h"
 #include "text/cp1251.h"
-#include "text/ui/qtext.h"
+#include "widgets/ui/dialogs.h"
+#include "widgets/ui/qtext.h"
+#include "widgets/ui/radiogroup.h"
+#include "widgets/ui/spinedit.h"
 
 namespace kv::ui {
 namespace {

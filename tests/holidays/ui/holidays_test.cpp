@@ -13,13 +13,13 @@
 #include <QTest>
 #include <memory>
 
-#include "app/ui/formats.h"
-#include "app/ui/recording_dialogs.h"
-#include "app/ui/spinedit.h"
 #include "holidays/ui/calendarpage.h"
 #include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
-#include "text/ui/qtext.h"
+#include "widgets/ui/formats.h"
+#include "widgets/ui/qtext.h"
+#include "widgets/ui/recording_dialogs.h"
+#include "widgets/ui/spinedit.h"
 
 namespace kv::ui {
 namespace {

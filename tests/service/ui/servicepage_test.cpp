@@ -19,12 +19,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/ui/dialogs.h"
-#include "app/ui/radiogroup.h"
 #include "service/evaluate.h"
 #include "service/ui/servicepage.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
+#include "widgets/ui/dialogs.h"
+#include "widgets/ui/radiogroup.h"
 
 namespace kv::ui {
 namespace {

@@ -18,17 +18,17 @@
 #include <memory>
 
 #include "app/settings.h"
-#include "app/ui/dialogs.h"
 #include "app/ui/mainwindow.h"
-#include "app/ui/radiogroup.h"
 #include "calculator/ui/calcpage.h"
 #include "service/ui/servicepage.h"
 #include "spreadsheet/sheetbatch.h"
 #include "spreadsheet/ui/sheetrun.h"
-#include "xlsx/xlsx.h"
 #include "spreadsheet/xlsx_helpers.h"
 #include "text/cp1251.h"
-#include "text/ui/qtext.h"
+#include "widgets/ui/dialogs.h"
+#include "widgets/ui/qtext.h"
+#include "widgets/ui/radiogroup.h"
+#include "xlsx/xlsx.h"
 
 namespace kv::ui {
 namespace {

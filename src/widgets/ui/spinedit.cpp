@@ -1,4 +1,4 @@
-#include "app/ui/spinedit.h"
+#include "widgets/ui/spinedit.h"
 
 #include <QLineEdit>
 #include <algorithm>
@@ -6,7 +6,7 @@
 
 #include "calendar/datetext.h"
 #include "text/strings.h"
-#include "text/ui/qtext.h"
+#include "widgets/ui/qtext.h"
 
 namespace kv::ui {
 

@@ -1,4 +1,4 @@
-#include "app/ui/dialogs.h"
+#include "widgets/ui/dialogs.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/ui/dialogs.h"
+#include "widgets/ui/dialogs.h"
 
 namespace kv::ui::testing {
 

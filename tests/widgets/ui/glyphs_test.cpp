@@ -1,4 +1,4 @@
-#include "app/ui/glyphs.h"
+#include "widgets/ui/glyphs.h"
 
 #include <gtest/gtest.h>
 

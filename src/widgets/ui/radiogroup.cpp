@@ -1,4 +1,4 @@
-#include "app/ui/radiogroup.h"
+#include "widgets/ui/radiogroup.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>

@@ -5,7 +5,7 @@
 
 #include <QStringList>
 #include <vector>
-#include "app/ui/groupbox.h"
+#include "widgets/ui/groupbox.h"
 
 class QButtonGroup;
 class QRadioButton;

@@ -7,7 +7,7 @@
 #include <QString>
 
 #include "calendar/datetext.h"
-#include "text/ui/qtext.h"
+#include "widgets/ui/qtext.h"
 
 namespace kv::ui {
 

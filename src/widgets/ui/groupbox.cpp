@@ -1,4 +1,4 @@
-#include "app/ui/groupbox.h"
+#include "widgets/ui/groupbox.h"
 
 #include <QPainter>
 #include <QStyleOptionGroupBox>
