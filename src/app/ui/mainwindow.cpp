@@ -211,6 +211,12 @@ std::string TForm1::SettingsPath() const {
     return SettingsFilePath(programDir_);
 }
 
+void TForm1::WorkbookOpened() {
+    FWorkbookOpen = true;
+    if (const QScreen* s = screen()) move(s->availableGeometry().topLeft());
+    SpeedButton3->show();
+}
+
 // ---- the timer
 
 void TForm1::ShowStatusTime() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "holidays/kvcalendar.h"
+#include "spreadsheet/ui/sheetrun.h"
 
 class QAction;
 class QLabel;
@@ -29,7 +30,7 @@ class HolidaysPage;
 class ServicePage;
 class TAboutBox;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public SheetRunOwner {
     Q_OBJECT
   public:
     // programDir is the folder of the settings file and the holiday year files (the program's
@@ -42,7 +43,7 @@ class TForm1 : public QWidget {
 
     // The folder with its trailing separator, as the file system spells it.
     const std::string& ProgramDir() const { return programDir_; }
-    std::string SettingsPath() const;
+    std::string SettingsPath() const override;
     kvCalendar& Calendar() { return *kvCalendar1_; }
 
     // ---- window state
@@ -56,6 +57,12 @@ class TForm1 : public QWidget {
     // Builds the calendar, holidays and service pages, once; the first tick does it at the
     // latest. Returns the window.
     TForm1& CreatePages();
+
+    // ---- the worksheet run's owner
+    bool WorkbookOpen() const override { return FWorkbookOpen; }
+    // Moves the window to the screen's top-left corner and shows SpeedButton3.
+    void WorkbookOpened() override;
+    QProgressBar* BatchGauge() const override { return Gauge1; }
 
     // ---- handlers
     void Timer1Timer();

@@ -5,12 +5,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
-#include <QScreen>
 #include <QToolButton>
 #include <QWidget>
 
 #include "app/settings.h"
-#include "app/ui/mainwindow.h"
 #include "spreadsheet/xlsxmodule.h"
 #include "text/cp1251.h"
 #include "widgets/ui/dialogs.h"
@@ -28,27 +26,28 @@ QStringList OpenFilters() {
 
 }  // namespace
 
-SheetRun::SheetRun(TForm1* form, QObject* owner) : QObject(owner), form_(form) {
+SheetRun::SheetRun(SheetRunOwner* owner, QObject* parent) : QObject(parent), owner_(owner) {
     setObjectName(QStringLiteral("SheetRun"));
 }
 
 SheetRun& SheetRun::Of(QWidget* page) {
-    auto* form = qobject_cast<TForm1*>(page->window());
-    QObject* owner = form ? static_cast<QObject*>(form) : static_cast<QObject*>(page);
+    QWidget* window = page->window();
+    auto* owner = dynamic_cast<SheetRunOwner*>(window);
+    QObject* parent = owner ? static_cast<QObject*>(window) : static_cast<QObject*>(page);
     if (auto* run =
-            owner->findChild<SheetRun*>(QStringLiteral("SheetRun"), Qt::FindDirectChildrenOnly))
+            parent->findChild<SheetRun*>(QStringLiteral("SheetRun"), Qt::FindDirectChildrenOnly))
         return *run;
-    return *new SheetRun(form, owner);
+    return *new SheetRun(owner, parent);
 }
 
 std::string SheetRun::SettingsPath() const {
-    if (form_) return form_->SettingsPath();
+    if (owner_) return owner_->SettingsPath();
     return SettingsFilePath(
         QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
 }
 
 bool SheetRun::WorkbookOpen() const {
-    return form_ ? form_->FWorkbookOpen : ownFlag_;
+    return owner_ ? owner_->WorkbookOpen() : ownFlag_;
 }
 
 bool SheetRun::OpenWorkbook(QWidget* page, std::string_view section) {
@@ -77,11 +76,8 @@ bool SheetRun::OpenWorkbook(QWidget* page, std::string_view section) {
         return false;
     }
     session_ = WorkbookSession{path, false};
-    if (form_) {
-        form_->FWorkbookOpen = true;
-        if (const QScreen* screen = form_->screen())
-            form_->move(screen->availableGeometry().topLeft());
-        form_->SpeedButton3->show();
+    if (owner_) {
+        owner_->WorkbookOpened();
     } else {
         ownFlag_ = true;
     }
@@ -95,7 +91,7 @@ void SheetRun::RunBatch(QWidget* page, const Batch& batch) {
         Dialogs().ShowInformation(window, ToQ(NoWorkbookOpenMessage()));
         return;
     }
-    QProgressBar* gauge = form_ ? form_->Gauge1 : nullptr;
+    QProgressBar* gauge = owner_ ? owner_->BatchGauge() : nullptr;
     if (gauge) {
         gauge->setValue(gauge->minimum());
         gauge->show();

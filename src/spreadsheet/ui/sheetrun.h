@@ -10,11 +10,27 @@
 
 #include "spreadsheet/sheetbatch.h"
 
+class QProgressBar;
 class QWidget;
 
 namespace kv::ui {
 
-class TForm1;
+// What the worksheet run needs from the window that shows the pages: the window implements it,
+// and the run finds it as the page's top-level window, so a page never knows the window's class.
+class SheetRunOwner {
+  public:
+    // The settings file "Kronvel.ini" of the data folder.
+    virtual std::string SettingsPath() const = 0;
+    // FWorkbookOpen: a workbook has been opened in this run.
+    virtual bool WorkbookOpen() const = 0;
+    // A workbook is open now: the owner sets the flag and offers the batch from its top panel.
+    virtual void WorkbookOpened() = 0;
+    // The activity gauge shown while a batch runs; null when there is none.
+    virtual QProgressBar* BatchGauge() const = 0;
+
+  protected:
+    ~SheetRunOwner() = default;
+};
 
 class SheetRun : public QObject {
     Q_OBJECT
@@ -45,9 +61,9 @@ class SheetRun : public QObject {
     void RunBatch(QWidget* page, const Batch& batch);
 
   private:
-    SheetRun(TForm1* form, QObject* owner);
+    SheetRun(SheetRunOwner* owner, QObject* parent);
 
-    TForm1* form_;          // null for a page on its own
+    SheetRunOwner* owner_;  // null for a page on its own
     bool ownFlag_ = false;  // FWorkbookOpen of a page on its own
     WorkbookSession session_;
     bool running_ = false;
