@@ -1,0 +1,248 @@
+// The zip package of a workbook: its entries read with their checksums, part names resolved
+// from relationships, a new package built with the untouched entries copied as they are stored,
+// the file stamp that tells whether someone else changed the file, and the backup's name.
+#include "xlsx/xlsximpl.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <charconv>
+
+namespace kv {
+namespace xlsx {
+
+std::string PartFolder(const std::string& part) {
+    const auto slash = part.rfind('/');
+    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+}
+
+std::string RelsPartOf(const std::string& part) {
+    const auto slash = part.rfind('/');
+    if (slash == std::string::npos) return "_rels/" + part + ".rels";
+    return part.substr(0, slash + 1) + "_rels/" + part.substr(slash + 1) + ".rels";
+}
+
+// A relationship target, relative to the part that names it, as a name inside the zip.
+std::string ResolveTarget(const std::string& sourcePart, std::string_view target) {
+    std::string decoded;
+    for (std::size_t i = 0; i < target.size(); ++i) {
+        unsigned v = 0;
+        if (target[i] == '%' && i + 2 < target.size() &&
+            std::from_chars(target.data() + i + 1, target.data() + i + 3, v, 16).ec ==
+                std::errc()) {
+            decoded.push_back(static_cast<char>(v));
+            i += 2;
+        } else {
+            decoded.push_back(target[i]);
+        }
+    }
+    std::string joined = !decoded.empty() && decoded.front() == '/'
+                             ? decoded.substr(1)
+                             : PartFolder(sourcePart) + decoded;
+    std::vector<std::string> segments;
+    std::size_t start = 0;
+    while (start <= joined.size()) {
+        auto end = joined.find('/', start);
+        if (end == std::string::npos) end = joined.size();
+        const std::string seg = joined.substr(start, end - start);
+        if (seg == "..") {
+            if (!segments.empty()) segments.pop_back();
+        } else if (!seg.empty() && seg != ".") {
+            segments.push_back(seg);
+        }
+        start = end + 1;
+    }
+    std::string out;
+    for (const auto& s : segments) out += (out.empty() ? "" : "/") + s;
+    return out;
+}
+
+ZipPtr OpenZipBuffer(const std::string& bytes, int flags, std::string& reason) {
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &ze);
+    if (!src) {
+        reason = zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        return nullptr;
+    }
+    zip_t* za = zip_open_from_source(src, flags, &ze);
+    if (!za) {
+        reason = zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        zip_source_free(src);
+        return nullptr;
+    }
+    zip_error_fini(&ze);
+    return ZipPtr(za);
+}
+
+// Reads an entry whole (into out) or only checks it (out null): libzip verifies the checksum
+// when the end is reached.
+bool ReadEntry(zip_t* za, zip_uint64_t index, std::string* out, std::string& reason) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, index, 0, &st) != 0) {
+        reason = zip_strerror(za);
+        return false;
+    }
+    if (out && (st.valid & ZIP_STAT_SIZE) && st.size > kMaxPartSize) {
+        reason = "too large";
+        return false;
+    }
+    zip_file_t* zf = zip_fopen_index(za, index, 0);
+    if (!zf) {
+        reason = zip_strerror(za);
+        return false;
+    }
+    if (out) out->clear();
+    char buf[65536];
+    for (;;) {
+        const zip_int64_t n = zip_fread(zf, buf, sizeof buf);
+        if (n < 0) {
+            reason = zip_file_strerror(zf);
+            zip_fclose(zf);
+            return false;
+        }
+        if (n == 0) break;
+        if (out) {
+            if (out->size() + static_cast<std::uint64_t>(n) > kMaxPartSize) {
+                reason = "too large";
+                zip_fclose(zf);
+                return false;
+            }
+            out->append(buf, static_cast<std::size_t>(n));
+        }
+    }
+    zip_fclose(zf);
+    return true;
+}
+
+FileStamp StampOf(const std::string& path) {
+    FileStamp s;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return s;
+    s.Valid = true;
+    s.Device = st.st_dev;
+    s.Inode = st.st_ino;
+    s.Size = st.st_size;
+    s.Modified = st.st_mtim;
+    return s;
+}
+
+bool SameStamp(const FileStamp& a, const FileStamp& b) {
+    return a.Valid && b.Valid && a.Device == b.Device && a.Inode == b.Inode && a.Size == b.Size &&
+           a.Modified.tv_sec == b.Modified.tv_sec && a.Modified.tv_nsec == b.Modified.tv_nsec;
+}
+
+bool BuildPackage(const std::string& original, const std::vector<PartData>& parts,
+                  const std::string& drop, std::string& bytes, std::string& reason) {
+    ZipPtr in = OpenZipBuffer(original, ZIP_RDONLY, reason);
+    if (!in) return false;
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* dst = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    zip_t* out = dst ? zip_open_from_source(dst, ZIP_CREATE | ZIP_TRUNCATE, &ze) : nullptr;
+    if (!out) {
+        reason = zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        if (dst) zip_source_free(dst);
+        return false;
+    }
+    zip_error_fini(&ze);
+    zip_source_keep(dst);  // outlives the archive, to be read back
+    std::vector<bool> used(parts.size(), false);
+    const auto add = [&](const char* entry, zip_source_t* s, bool deflate) {
+        if (!s) return zip_int64_t{-1};
+        const zip_int64_t index = zip_file_add(out, entry, s, 0);
+        if (index < 0) {
+            zip_source_free(s);
+            return index;
+        }
+        if (deflate)
+            zip_set_file_compression(out, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+        return index;
+    };
+    bool ok = true;
+    const zip_int64_t entries = zip_get_num_entries(in.get(), 0);
+    for (zip_int64_t i = 0; ok && i < entries; ++i) {
+        const auto ui = static_cast<zip_uint64_t>(i);
+        const char* entry = zip_get_name(in.get(), ui, ZIP_FL_ENC_RAW);
+        if (!entry) {
+            ok = false;
+            break;
+        }
+        if (!drop.empty() && strcasecmp(entry, drop.c_str()) == 0) continue;
+        std::size_t k = 0;
+        while (k < parts.size() && parts[k].Name != entry) ++k;
+        zip_int64_t index;
+        if (k < parts.size()) {
+            used[k] = true;
+            index = add(
+                entry, zip_source_buffer(out, parts[k].Data.data(), parts[k].Data.size(), 0), true);
+        } else {
+            // Start 0 and length -1: the stored bytes, copied without unpacking.
+            index = add(entry, zip_source_zip(out, in.get(), ui, 0, 0, -1), false);
+        }
+        if (index < 0) {
+            ok = false;
+            break;
+        }
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        if (zip_file_get_external_attributes(in.get(), ui, 0, &system, &attributes) == 0)
+            zip_file_set_external_attributes(out, static_cast<zip_uint64_t>(index), 0, system,
+                                             attributes);
+    }
+    for (std::size_t k = 0; ok && k < parts.size(); ++k)
+        if (!used[k] &&
+            add(parts[k].Name.c_str(),
+                zip_source_buffer(out, parts[k].Data.data(), parts[k].Data.size(), 0), true) < 0)
+            ok = false;
+    int length = 0;
+    if (const char* comment = zip_get_archive_comment(in.get(), &length, ZIP_FL_ENC_RAW);
+        ok && comment && length > 0)
+        zip_set_archive_comment(out, comment, static_cast<zip_uint16_t>(length));
+    if (ok && zip_close(out) != 0) ok = false;
+    if (!ok) {
+        reason = zip_strerror(out);
+        zip_discard(out);
+        zip_source_free(dst);
+        return false;
+    }
+    zip_stat_t st;
+    bool read = zip_source_stat(dst, &st) == 0 && zip_source_open(dst) == 0;
+    if (read) {
+        bytes.clear();
+        if (st.valid & ZIP_STAT_SIZE) bytes.reserve(st.size);
+        char buf[65536];
+        for (;;) {
+            const zip_int64_t n = zip_source_read(dst, buf, sizeof buf);
+            if (n < 0) read = false;
+            if (n <= 0) break;
+            bytes.append(buf, static_cast<std::size_t>(n));
+        }
+        zip_source_close(dst);
+    }
+    if (!read) reason = zip_error_strerror(zip_source_error(dst));
+    zip_source_free(dst);
+    return read;
+}
+
+}  // namespace xlsx
+
+std::string WorkbookBackupPath(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const auto dot = path.rfind('.');
+    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    return hasExt ? path.substr(0, dot) + ".before-kronvel" + path.substr(dot)
+                  : path + ".before-kronvel.xlsx";
+}
+
+bool FileIsReadOnly(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    return ::access(path.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0;
+}
+
+}  // namespace kv

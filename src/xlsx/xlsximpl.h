@@ -1,0 +1,166 @@
+#pragma once
+// The parts of the .xlsx workbook's implementation that its files share: the loaded state of a
+// workbook (XlsxWorkbook::Impl) and the helpers each file offers the others. Not for use outside
+// src/xlsx/.
+
+#include <zip.h>
+
+#include <sys/stat.h>
+#include <cstdint>
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <pugixml.hpp>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "text/cp1251.h"
+#include "xlsx/xlsx.h"
+
+namespace kv {
+namespace xlsx {
+
+// ---- XML parts (xmlpart.cpp) -----------------------------------------------------------------
+
+constexpr unsigned kParseOptions =
+    pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata;
+
+std::string_view LocalName(const char* name);
+pugi::xml_node Child(pugi::xml_node parent, std::string_view local);
+bool EndsWith(std::string_view text, std::string_view tail);
+// A file name in a message: code page 1251, in guillemets.
+std::string Quoted(const std::string& path);
+bool ParseIndex(const char* text, std::size_t& value);
+std::string Serialize(const pugi::xml_document& doc, const std::string& afterDeclaration);
+// Inserts an element named local (with the parent's prefix) before the first child whose local
+// name is one of later, or at the end.
+pugi::xml_node InsertOrdered(pugi::xml_node parent, std::string_view local,
+                             std::initializer_list<std::string_view> later);
+void SetCount(pugi::xml_node container, std::string_view childLocal);
+
+// ---- the package (package.cpp) ---------------------------------------------------------------
+
+// The largest XML part read into memory; a bigger one is not a clerk's worksheet.
+constexpr std::uint64_t kMaxPartSize = 512ull << 20;
+
+std::string PartFolder(const std::string& part);
+std::string RelsPartOf(const std::string& part);
+// A relationship target, relative to the part that names it, as a name inside the zip.
+std::string ResolveTarget(const std::string& sourcePart, std::string_view target);
+
+struct ZipCloser {
+    void operator()(zip_t* za) const {
+        if (za) zip_discard(za);
+    }
+};
+using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
+
+// The zip archive in memory; the bytes must outlive it.
+ZipPtr OpenZipBuffer(const std::string& bytes, int flags, std::string& reason);
+// Reads an entry whole (into out) or only checks it (out null): libzip verifies the checksum
+// when the end is reached.
+bool ReadEntry(zip_t* za, zip_uint64_t index, std::string* out, std::string& reason);
+
+struct PartData {
+    std::string Name;
+    std::string Data;
+};
+
+// A copy of the package with the given parts replaced (or added at the end) and one part left
+// out. Every other entry is copied as it is stored, without being unpacked.
+bool BuildPackage(const std::string& original, const std::vector<PartData>& parts,
+                  const std::string& drop, std::string& bytes, std::string& reason);
+
+struct FileStamp {
+    bool Valid = false;
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    timespec Modified{};
+};
+
+FileStamp StampOf(const std::string& path);
+bool SameStamp(const FileStamp& a, const FileStamp& b);
+
+// ---- shared strings (sharedstrings.cpp) ------------------------------------------------------
+
+// Strings in the package escape characters that XML cannot hold as "_xHHHH_".
+std::string DecodeXmlString(std::string_view text);
+std::string EncodeXmlString(std::string_view utf8);
+// The texts of the shared strings part, code page 1251, by index.
+std::vector<std::string> ReadSharedStrings(const pugi::xml_document& doc);
+
+// ---- the sheet (sheet.cpp) -------------------------------------------------------------------
+
+// "AB12" -> column 28, row 12; no "$", nothing else around it.
+bool ParseCellRef(std::string_view ref, std::int32_t& row, std::int32_t& column);
+std::string ColumnLetters(std::int32_t column);
+std::uint64_t CellKey(std::int32_t row, std::int32_t column);
+
+// ---- styles (styles.cpp) ---------------------------------------------------------------------
+
+// A serial day of the workbook's date system as dd.mm.yyyy; false when it is no date.
+bool SerialToDateText(double serial, bool date1904, std::string& text);
+// dd.mm.yyyy of a valid date -> its serial day; false for any other text.
+bool DateTextToSerial(std::string_view text, bool date1904, double& serial);
+
+}  // namespace xlsx
+
+// The loaded workbook: its file, the parts it changes and what was read from them.
+struct XlsxWorkbook::Impl {
+    struct Part {
+        std::string Name;  // inside the zip; empty when the package has no such part
+        pugi::xml_document Doc;
+        std::string AfterDeclaration;  // the line break between declaration and root, kept
+        bool Changed = false;
+        bool Added = false;
+    };
+    struct ColumnStyle {
+        std::int32_t Min = 0, Max = 0;
+        std::string Style;
+    };
+
+    std::string path;
+    std::string original;  // the file as loaded (or as last saved)
+    xlsx::FileStamp stamp;
+
+    Part contentTypes, workbook, workbookRels, sheet, styles;
+    std::string calcChainPart;
+    bool dropCalcChain = false;
+
+    std::vector<std::string> sharedStrings;  // code page 1251
+    bool date1904 = false;
+    std::vector<bool> xfIsDate;  // by index of cellXfs
+    std::vector<ColumnStyle> columnStyles;
+
+    pugi::xml_node sheetData;
+    std::string prefix;  // of the worksheet's elements, "" or e.g. "x:"
+    std::map<std::int32_t, pugi::xml_node> rows;
+    std::unordered_map<std::uint64_t, pugi::xml_node> cells;
+    bool hasDimension = false;
+    std::int32_t dimR1 = 0, dimC1 = 0, dimR2 = 0, dimC2 = 0;
+
+    std::map<std::string, std::vector<std::pair<std::uint64_t, pugi::xml_node>>> sharedFormulas;
+    bool sharedFormulasIndexed = false;
+    std::map<std::size_t, std::size_t> resultXf;  // cell style -> its bold centred variant
+    std::map<std::size_t, std::size_t> boldFont;
+
+    bool LoadPart(zip_t* za, const std::string& name, Part& part, std::string& error);
+    bool IndexSheet(std::string& error);
+    void ReadStyles();
+    std::string ValueText(pugi::xml_node c) const;
+    bool CellIsDate(pugi::xml_node c) const;
+    pugi::xml_node FindCell(std::int32_t row, std::int32_t column) const;
+    pugi::xml_node CellForWrite(std::int32_t row, std::int32_t column);
+    void RemoveFormula(pugi::xml_node c, std::uint64_t key);
+    void EnsureStyles();
+    std::size_t ResultStyleOf(std::size_t xf);
+    std::size_t BoldFontOf(std::size_t font);
+    std::string Damaged(const std::string& detail) const {
+        return KV_TEXT("Книга ") + xlsx::Quoted(path) + KV_TEXT(" повреждена: ") + detail + ".";
+    }
+};
+
+}  // namespace kv

@@ -1,0 +1,77 @@
+// The XML parts of a package: names without their prefix, the children of an element, the
+// count attributes of lists, and a part written back as the bytes it is stored as.
+#include "xlsx/xlsximpl.h"
+
+#include <charconv>
+#include <sstream>
+
+namespace kv {
+namespace xlsx {
+
+std::string_view LocalName(const char* name) {
+    std::string_view n(name);
+    const auto colon = n.find(':');
+    return colon == std::string_view::npos ? n : n.substr(colon + 1);
+}
+
+pugi::xml_node Child(pugi::xml_node parent, std::string_view local) {
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && LocalName(c.name()) == local) return c;
+    return {};
+}
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// A file name in a message: code page 1251, in guillemets.
+std::string Quoted(const std::string& path) {
+    return KV_TEXT("«") + Utf8ToCp1251(path) + KV_TEXT("»");
+}
+
+bool ParseIndex(const char* text, std::size_t& value) {
+    std::string_view s(text);
+    if (s.empty()) return false;
+    const auto res = std::from_chars(s.data(), s.data() + s.size(), value);
+    return res.ec == std::errc() && res.ptr == s.data() + s.size();
+}
+
+std::string Serialize(const pugi::xml_document& doc, const std::string& afterDeclaration) {
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
+    std::string text = out.str();
+    if (!afterDeclaration.empty() && text.rfind("<?xml", 0) == 0) {
+        const auto end = text.find("?>");
+        if (end != std::string::npos) text.insert(end + 2, afterDeclaration);
+    }
+    return text;
+}
+
+// Inserts an element named local (with the parent's prefix) before the first child whose local
+// name is one of later, or at the end.
+pugi::xml_node InsertOrdered(pugi::xml_node parent, std::string_view local,
+                             std::initializer_list<std::string_view> later) {
+    std::string name(parent.name());
+    const auto colon = name.find(':');
+    name = (colon == std::string::npos ? std::string() : name.substr(0, colon + 1)) +
+           std::string(local);
+    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element) continue;
+        for (auto l : later)
+            if (LocalName(c.name()) == l) return parent.insert_child_before(name.c_str(), c);
+    }
+    return parent.append_child(name.c_str());
+}
+
+void SetCount(pugi::xml_node container, std::string_view childLocal) {
+    std::size_t n = 0;
+    for (pugi::xml_node c = container.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && LocalName(c.name()) == childLocal) ++n;
+    auto a = container.attribute("count");
+    if (!a) a = container.append_attribute("count");
+    a.set_value(static_cast<unsigned long long>(n));
+}
+
+}  // namespace xlsx
+
+}  // namespace kv
