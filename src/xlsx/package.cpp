@@ -1,12 +1,15 @@
 // The zip package of a workbook: its entries read with their checksums, part names resolved
 // from relationships, a new package built with the untouched entries copied as they are stored,
-// the file stamp that tells whether someone else changed the file, and the backup's name.
+// the file stamp that tells whether someone else changed the file, the backup written beside it,
+// and the limits that refuse a package made to exhaust memory.
 #include "xlsx/xlsximpl.h"
 
 #include <strings.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 
 namespace kv {
 namespace xlsx {
@@ -87,7 +90,7 @@ bool ReadEntry(zip_t* za, zip_uint64_t index, std::string* out, std::string& rea
         return false;
     }
     if (out && (st.valid & ZIP_STAT_SIZE) && st.size > kMaxPartSize) {
-        reason = "too large";
+        reason = kTooLarge;
         return false;
     }
     zip_file_t* zf = zip_fopen_index(za, index, 0);
@@ -95,7 +98,11 @@ bool ReadEntry(zip_t* za, zip_uint64_t index, std::string* out, std::string& rea
         reason = zip_strerror(za);
         return false;
     }
-    if (out) out->clear();
+    if (out) {
+        out->clear();
+        // At once the size the entry claims, so the text is not copied as it grows.
+        if (st.valid & ZIP_STAT_SIZE) out->reserve(static_cast<std::size_t>(st.size));
+    }
     char buf[65536];
     for (;;) {
         const zip_int64_t n = zip_fread(zf, buf, sizeof buf);
@@ -106,8 +113,9 @@ bool ReadEntry(zip_t* za, zip_uint64_t index, std::string* out, std::string& rea
         }
         if (n == 0) break;
         if (out) {
+            // The size in the header may lie; what is unpacked is what counts.
             if (out->size() + static_cast<std::uint64_t>(n) > kMaxPartSize) {
-                reason = "too large";
+                reason = kTooLarge;
                 zip_fclose(zf);
                 return false;
             }
@@ -116,6 +124,27 @@ bool ReadEntry(zip_t* za, zip_uint64_t index, std::string* out, std::string& rea
     }
     zip_fclose(zf);
     return true;
+}
+
+bool FindOversizedEntry(zip_t* za, std::string& entry, std::uint64_t& size) {
+    const zip_int64_t entries = zip_get_num_entries(za, 0);
+    std::uint64_t total = 0;
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 ||
+            !(st.valid & ZIP_STAT_SIZE))
+            continue;
+        total += st.size;
+        const bool packedTight = (st.valid & ZIP_STAT_COMP_SIZE) && st.size > kRatioFloor &&
+                                 st.size / kMaxRatio > st.comp_size;
+        if (st.size > kMaxPartSize || packedTight || total > kMaxPackageSize) {
+            entry = st.name ? st.name : "?";
+            size = st.size;
+            return true;
+        }
+    }
+    return false;
 }
 
 FileStamp StampOf(const std::string& path) {
@@ -183,6 +212,13 @@ bool BuildPackage(const std::string& original, const std::vector<PartData>& part
         } else {
             // Start 0 and length -1: the stored bytes, copied without unpacking.
             index = add(entry, zip_source_zip(out, in.get(), ui, 0, 0, -1), false);
+            // An entry kept without compression stays so; left to the default, libzip would
+            // deflate it on the way through.
+            zip_stat_t st;
+            zip_stat_init(&st);
+            if (index >= 0 && zip_stat_index(in.get(), ui, 0, &st) == 0 &&
+                (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE)
+                zip_set_file_compression(out, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
         }
         if (index < 0) {
             ok = false;
@@ -227,6 +263,80 @@ bool BuildPackage(const std::string& original, const std::vector<PartData>& part
     if (!read) reason = zip_error_strerror(zip_source_error(dst));
     zip_source_free(dst);
     return read;
+}
+
+}  // namespace xlsx
+
+namespace xlsx {
+
+std::string NumberedBackupPath(const std::string& backup, int n) {
+    const auto slash = backup.rfind('/');
+    const auto dot = backup.rfind('.');
+    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    const std::string number = "-" + std::to_string(n);
+    return hasExt ? backup.substr(0, dot) + number + backup.substr(dot) : backup + number;
+}
+
+void KeepOwner(const std::string& path, const struct stat& like) {
+    struct stat now {};
+    if (::stat(path.c_str(), &now) != 0) return;
+    if (now.st_uid != like.st_uid || now.st_gid != like.st_gid) {
+        if (::chown(path.c_str(), like.st_uid, like.st_gid) != 0)
+            (void)::chown(path.c_str(), static_cast<uid_t>(-1), like.st_gid);
+    }
+    // A change of owner may clear the set-id bits; the mode is the original's either way.
+    if ((now.st_mode & 07777) != (like.st_mode & 07777) || now.st_uid != like.st_uid)
+        ::chmod(path.c_str(), like.st_mode & 07777);
+}
+
+bool WriteNewBackup(const std::string& backup, std::string_view bytes, const struct stat& like,
+                    std::string& written, std::string& reason) {
+    const auto slash = backup.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : backup.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? backup : backup.substr(slash + 1);
+    std::string temp = folder + "." + base + ".kronvel-XXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    // Owner, group and mode first: the copy of a file of personnel data is never, not even
+    // for a moment, readable by more people than the file itself.
+    if (::fchown(fd, like.st_uid, like.st_gid) != 0)
+        (void)::fchown(fd, static_cast<uid_t>(-1), like.st_gid);
+    ::fchmod(fd, like.st_mode & 07777);
+    int err = 0;
+    for (std::size_t done = 0; done < bytes.size() && !err;) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR) err = errno;
+        if (n > 0) done += static_cast<std::size_t>(n);
+    }
+    if (!err && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && !err) err = errno;
+    // A link fails rather than replace a file that is there; so does the rename fallback, for
+    // file systems without links, up to a race that nothing here can close.
+    for (int n = 1; !err; ++n) {
+        const std::string name = n == 1 ? backup : NumberedBackupPath(backup, n);
+        if (::link(temp.c_str(), name.c_str()) == 0) {
+            written = name;
+            break;
+        }
+        if (errno == EEXIST) continue;
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) == 0) continue;
+        if (::rename(temp.c_str(), name.c_str()) == 0) {
+            written = name;
+            return true;
+        }
+        err = errno;
+    }
+    ::unlink(temp.c_str());
+    if (err) {
+        reason = std::strerror(err);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace xlsx

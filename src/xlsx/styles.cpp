@@ -96,13 +96,12 @@ void XlsxWorkbook::Impl::ReadStyles() {
     if (styles.Name.empty()) return;
     const pugi::xml_node root = styles.Doc.document_element();
     std::map<std::size_t, bool> customIsDate;
-    for (pugi::xml_node f = Child(Child(root, "numFmts"), "numFmt"); f; f = f.next_sibling()) {
+    for (pugi::xml_node f : ListEntries(Child(root, "numFmts"), "numFmt")) {
         std::size_t id = 0;
-        if (LocalName(f.name()) == "numFmt" && ParseIndex(f.attribute("numFmtId").value(), id))
+        if (ParseIndex(f.attribute("numFmtId").value(), id))
             customIsDate[id] = FormatCodeIsDate(f.attribute("formatCode").value());
     }
-    for (pugi::xml_node xf = Child(Child(root, "cellXfs"), "xf"); xf; xf = xf.next_sibling()) {
-        if (LocalName(xf.name()) != "xf") continue;
+    for (pugi::xml_node xf : ListEntries(Child(root, "cellXfs"), "xf")) {
         std::size_t id = 0;
         ParseIndex(xf.attribute("numFmtId").value(), id);
         const auto it = customIsDate.find(id);
@@ -166,9 +165,7 @@ std::size_t XlsxWorkbook::Impl::BoldFontOf(std::size_t font) {
         fonts = InsertOrdered(root, "fonts",
                               {"fills", "borders", "cellStyleXfs", "cellXfs", "cellStyles", "dxfs",
                                "tableStyles", "colors", "extLst"});
-    std::vector<pugi::xml_node> list;
-    for (pugi::xml_node f = fonts.first_child(); f; f = f.next_sibling())
-        if (f.type() == pugi::node_element && LocalName(f.name()) == "font") list.push_back(f);
+    const std::vector<pugi::xml_node> list = ListEntries(fonts, "font");
     std::size_t result = 0;
     if (font < list.size() && FontIsBold(list[font])) {
         result = font;
@@ -205,9 +202,7 @@ std::size_t XlsxWorkbook::Impl::ResultStyleOf(std::size_t xf) {
     if (!cellXfs)
         cellXfs = InsertOrdered(root, "cellXfs",
                                 {"cellStyles", "dxfs", "tableStyles", "colors", "extLst"});
-    std::vector<pugi::xml_node> list;
-    for (pugi::xml_node x = cellXfs.first_child(); x; x = x.next_sibling())
-        if (x.type() == pugi::node_element && LocalName(x.name()) == "xf") list.push_back(x);
+    const std::vector<pugi::xml_node> list = ListEntries(cellXfs, "xf");
     const auto centred = [](pugi::xml_node x) {
         const pugi::xml_node a = Child(x, "alignment");
         return std::string_view(a.attribute("horizontal").value()) == "center" &&

@@ -27,6 +27,22 @@ constexpr const char* kRelNs = "http://schemas.openxmlformats.org/package/2006/r
 
 using namespace xlsx;
 
+std::string XlsxWorkbook::Impl::TooLarge(const std::string& entry, std::uint64_t size) const {
+    const std::uint64_t mb = (size + (1u << 20) - 1) >> 20;
+    return KV_TEXT("Книга ") + Quoted(path) + KV_TEXT(" слишком велика: ее часть ") + entry +
+           KV_TEXT(" занимает в распакованном виде ") + std::to_string(mb) +
+           KV_TEXT(
+               " МБ или сжата сильнее, чем сжимаются настоящие таблицы. Программа открывает "
+               "книги, части которых не больше ") +
+           std::to_string(kMaxPartSize >> 20) + KV_TEXT(" МБ, а все вместе не больше ") +
+           std::to_string(kMaxPackageSize >> 20) + KV_TEXT(" МБ.");
+}
+
+std::string XlsxWorkbook::Impl::OutOfMemory() const {
+    return KV_TEXT("Недостаточно памяти, чтобы прочитать книгу ") + Quoted(path) +
+           KV_TEXT("; книга не изменена.");
+}
+
 bool XlsxWorkbook::Impl::LoadPart(zip_t* za, const std::string& name, Part& part,
                                   std::string& error) {
     part.Name = name;
@@ -40,17 +56,33 @@ bool XlsxWorkbook::Impl::LoadPart(zip_t* za, const std::string& name, Part& part
         part.Name = real;
     std::string bytes, reason;
     if (!ReadEntry(za, static_cast<zip_uint64_t>(index), &bytes, reason)) {
-        error = Damaged(KV_TEXT("не читается часть ") + name + " (" + reason + ")");
+        error = reason == kTooLarge
+                    ? TooLarge(part.Name, kMaxPartSize + 1)
+                    : Damaged(KV_TEXT("не читается часть ") + name + " (" + reason + ")");
         return false;
     }
-    const pugi::xml_parse_result res =
-        part.Doc.load_buffer(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto);
     if (bytes.rfind("<?xml", 0) == 0) {
         const auto end = bytes.find("?>");
         const auto root = bytes.find('<', end == std::string::npos ? 0 : end);
         if (end != std::string::npos && root != std::string::npos &&
             bytes.find_first_not_of(" \t\r\n", end + 2) == root)
             part.AfterDeclaration = bytes.substr(end + 2, root - end - 2);
+    }
+    // Parsed in place: the document keeps the text it was read from, and no second copy of a
+    // large sheet is made.
+    void* buffer = pugi::get_memory_allocation_function()(bytes.size() + 1);
+    if (!buffer) {
+        error = OutOfMemory();
+        return false;
+    }
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    const std::size_t size = bytes.size();
+    std::string().swap(bytes);
+    const pugi::xml_parse_result res =
+        part.Doc.load_buffer_inplace_own(buffer, size, kParseOptions, pugi::encoding_auto);
+    if (res.status == pugi::status_out_of_memory) {
+        error = OutOfMemory();
+        return false;
     }
     if (!res || !part.Doc.document_element()) {
         error = Damaged(KV_TEXT("часть ") + name + KV_TEXT(" не является правильным XML"));
@@ -104,10 +136,23 @@ bool XlsxWorkbook::Load(const std::string& path, std::string& error) {
             KV_TEXT("Файл ") + name + KV_TEXT(" не является книгой Excel (.xlsx).") + saveAsXlsx;
         return false;
     }
-    ZipPtr za = OpenZipBuffer(w.original, ZIP_RDONLY | ZIP_CHECKCONS, reason);
+    // No consistency check of local headers against the central directory: zip tools differ in
+    // what they put there (a data-descriptor flag beside the sizes, say) while the data is sound.
+    // Every entry is read below with its checksum checked, and that decides whether it is damaged.
+    ZipPtr za = OpenZipBuffer(w.original, ZIP_RDONLY, reason);
     if (!za) {
         error = w.Damaged(KV_TEXT("архив не читается (") + reason + ")");
         return false;
+    }
+    // Sizes are looked at before anything is unpacked: a package made to fill memory is
+    // refused as it stands.
+    {
+        std::string entry;
+        std::uint64_t size = 0;
+        if (FindOversizedEntry(za.get(), entry, size)) {
+            error = w.TooLarge(entry, size);
+            return false;
+        }
     }
     // An OpenDocument package names its kind in its first entry.
     if (const zip_int64_t m = zip_name_locate(za.get(), "mimetype", 0); m >= 0) {
@@ -305,7 +350,18 @@ bool XlsxWorkbook::Save(std::string& error, const std::string& backupPath) {
         return false;
     }
 
-    if (!backupPath.empty() && !WriteFileAtomic(backupPath, w.original, reason)) {
+    // The backup and the new file are given what the workbook has: its mode, owner and group.
+    struct stat like {};
+    if (::stat(w.path.c_str(), &like) != 0) {
+        error = KV_TEXT("Файл книги ") + name +
+                KV_TEXT(" изменен или удален во время сохранения; результаты не сохранены.");
+        return false;
+    }
+    // An earlier backup is kept: it may be the only copy of the workbook as it was before the
+    // program first changed it. This one takes the next free number.
+    std::string backupWritten;
+    if (!backupPath.empty() &&
+        !WriteNewBackup(backupPath, w.original, like, backupWritten, reason)) {
         error = KV_TEXT("Не удалось сохранить копию книги ") + Quoted(backupPath) + ": " +
                 Utf8ToCp1251(reason) + KV_TEXT("; книга не изменена.");
         return false;
@@ -326,6 +382,7 @@ bool XlsxWorkbook::Save(std::string& error, const std::string& backupPath) {
         error = KV_TEXT("Не удалось сохранить книгу ") + name + ": " + Utf8ToCp1251(reason) + ".";
         return false;
     }
+    KeepOwner(target, like);
     w.original = std::move(bytes);
     w.stamp = StampOf(w.path);
     for (Impl::Part* part : {&w.contentTypes, &w.workbookRels, &w.workbook, &w.sheet, &w.styles}) {

@@ -38,12 +38,24 @@ std::string Serialize(const pugi::xml_document& doc, const std::string& afterDec
 // name is one of later, or at the end.
 pugi::xml_node InsertOrdered(pugi::xml_node parent, std::string_view local,
                              std::initializer_list<std::string_view> later);
+// The entries of a list element (fonts, cellXfs, numFmts, ...) as a spreadsheet program numbers
+// them: each child element named local, and each mc:AlternateContent block as one entry, the
+// one in its first Choice that holds one, or else the one in its Fallback.
+std::vector<pugi::xml_node> ListEntries(pugi::xml_node list, std::string_view local);
+// Sets the list's count attribute to the number of its entries.
 void SetCount(pugi::xml_node container, std::string_view childLocal);
 
 // ---- the package (package.cpp) ---------------------------------------------------------------
 
-// The largest XML part read into memory; a bigger one is not a clerk's worksheet.
-constexpr std::uint64_t kMaxPartSize = 512ull << 20;
+// Sizes a clerk's workbook never reaches; a package beyond them is refused before anything is
+// unpacked. Real sheets pack 5 to 50 times smaller; only made-up data (a "zip bomb") packs
+// hundreds of times smaller in a part of some size.
+constexpr std::uint64_t kMaxPartSize = 256ull << 20;      // one entry, unpacked
+constexpr std::uint64_t kMaxPackageSize = 1024ull << 20;  // all entries together, unpacked
+constexpr std::uint64_t kMaxRatio = 500;                  // unpacked : packed, ...
+constexpr std::uint64_t kRatioFloor = 8ull << 20;         // ... for entries larger than this
+// The reason ReadEntry gives for an entry that unpacks to more than kMaxPartSize.
+constexpr const char* kTooLarge = "too large";
 
 std::string PartFolder(const std::string& part);
 std::string RelsPartOf(const std::string& part);
@@ -62,6 +74,10 @@ ZipPtr OpenZipBuffer(const std::string& bytes, int flags, std::string& reason);
 // Reads an entry whole (into out) or only checks it (out null): libzip verifies the checksum
 // when the end is reached.
 bool ReadEntry(zip_t* za, zip_uint64_t index, std::string* out, std::string& reason);
+
+// The first entry beyond the limits above (its name in entry, its size unpacked in size);
+// false when there is none.
+bool FindOversizedEntry(zip_t* za, std::string& entry, std::uint64_t& size);
 
 struct PartData {
     std::string Name;
@@ -83,6 +99,18 @@ struct FileStamp {
 
 FileStamp StampOf(const std::string& path);
 bool SameStamp(const FileStamp& a, const FileStamp& b);
+
+// Writes a new file of the bytes named backup or, when that name is taken, the first free one
+// with "-2", "-3", ... before its extension; never over an existing file. The file gets the
+// mode of like and, where the process may, its owner and group, before any byte is in it, and
+// appears complete or not at all. The name used goes to written; false and a reason (UTF-8).
+bool WriteNewBackup(const std::string& backup, std::string_view bytes, const struct stat& like,
+                    std::string& written, std::string& reason);
+// The backup name with "-n" before its extension (n > 1).
+std::string NumberedBackupPath(const std::string& backup, int n);
+// Gives the file the owner and group of like where the process may (a user may give a file
+// only to a group of their own; root to anyone), and its mode.
+void KeepOwner(const std::string& path, const struct stat& like);
 
 // ---- shared strings (sharedstrings.cpp) ------------------------------------------------------
 
@@ -158,6 +186,8 @@ struct XlsxWorkbook::Impl {
     void EnsureStyles();
     std::size_t ResultStyleOf(std::size_t xf);
     std::size_t BoldFontOf(std::size_t font);
+    std::string TooLarge(const std::string& entry, std::uint64_t size) const;
+    std::string OutOfMemory() const;
     std::string Damaged(const std::string& detail) const {
         return KV_TEXT("Книга ") + xlsx::Quoted(path) + KV_TEXT(" повреждена: ") + detail + ".";
     }

@@ -63,10 +63,29 @@ pugi::xml_node InsertOrdered(pugi::xml_node parent, std::string_view local,
     return parent.append_child(name.c_str());
 }
 
+std::vector<pugi::xml_node> ListEntries(pugi::xml_node list, std::string_view local) {
+    std::vector<pugi::xml_node> entries;
+    const auto entryIn = [&](pugi::xml_node branch) { return Child(branch, local); };
+    for (pugi::xml_node c = list.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element) continue;
+        const std::string_view name = LocalName(c.name());
+        if (name == local) {
+            entries.push_back(c);
+        } else if (name == "AlternateContent") {
+            // One entry for the block: its (first) choice's, or else its fallback's.
+            pugi::xml_node entry;
+            for (pugi::xml_node b = c.first_child(); b && !entry; b = b.next_sibling())
+                if (b.type() == pugi::node_element && LocalName(b.name()) == "Choice")
+                    entry = entryIn(b);
+            if (!entry) entry = entryIn(Child(c, "Fallback"));
+            if (entry) entries.push_back(entry);
+        }
+    }
+    return entries;
+}
+
 void SetCount(pugi::xml_node container, std::string_view childLocal) {
-    std::size_t n = 0;
-    for (pugi::xml_node c = container.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element && LocalName(c.name()) == childLocal) ++n;
+    const std::size_t n = ListEntries(container, childLocal).size();
     auto a = container.attribute("count");
     if (!a) a = container.append_attribute("count");
     a.set_value(static_cast<unsigned long long>(n));

@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,7 @@ inline std::string CopyFixture(const TempDir& dir, const std::string& name,
 }
 
 struct ZipEntry {
+    std::uint16_t Method = 0;  // ZIP_CM_STORE, ZIP_CM_DEFLATE, ...
     std::string Content;
     std::string Compressed;  // the stored bytes as they are in the file
     std::uint32_t Crc = 0;
@@ -86,6 +88,7 @@ inline std::vector<std::pair<std::string, ZipEntry>> ReadZip(const std::string& 
         zip_stat_t st;
         zip_stat_index(za, i, 0, &st);
         e.Crc = st.crc;
+        e.Method = st.comp_method;
         for (zip_flags_t flags : {zip_flags_t{0}, zip_flags_t{ZIP_FL_COMPRESSED}}) {
             zip_file_t* f = zip_fopen_index(za, i, flags);
             std::string& out = flags ? e.Compressed : e.Content;
@@ -121,6 +124,60 @@ inline bool MakeZip(const std::string& path,
         }
     }
     return zip_close(za) == 0;
+}
+
+inline std::uint32_t Crc32(std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char b : bytes) {
+        crc ^= b;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A zip file written byte by byte, its entries stored without compression. With
+// localDescriptor, each local header sets the data-descriptor flag yet carries the sizes (its
+// checksum left 0), and a descriptor follows the data: what some zip tools write on a re-pack.
+inline void WriteRawZip(const std::string& path,
+                        const std::vector<std::pair<std::string, std::string>>& entries,
+                        bool localDescriptor = false) {
+    std::string out, central;
+    const auto u16 = [](std::string& s, unsigned v) {
+        s.push_back(static_cast<char>(v & 0xFF));
+        s.push_back(static_cast<char>((v >> 8) & 0xFF));
+    };
+    const auto u32 = [&](std::string& s, std::uint32_t v) {
+        u16(s, v & 0xFFFF);
+        u16(s, v >> 16);
+    };
+    for (const auto& [name, data] : entries) {
+        const std::uint32_t crc = Crc32(data);
+        const auto size = static_cast<std::uint32_t>(data.size());
+        const auto offset = static_cast<std::uint32_t>(out.size());
+        const unsigned flags = localDescriptor ? 0x0808 : 0x0800;  // UTF-8 names
+        u32(out, 0x04034b50);
+        u16(out, 20), u16(out, flags), u16(out, 0), u16(out, 0), u16(out, 0x21);
+        u32(out, localDescriptor ? 0 : crc), u32(out, size), u32(out, size);
+        u16(out, static_cast<unsigned>(name.size())), u16(out, 0);
+        out += name + data;
+        if (localDescriptor) u32(out, 0x08074b50), u32(out, crc), u32(out, size), u32(out, size);
+        u32(central, 0x02014b50);
+        u16(central, 20), u16(central, 20), u16(central, flags), u16(central, 0);
+        u16(central, 0), u16(central, 0x21);
+        u32(central, crc), u32(central, size), u32(central, size);
+        u16(central, static_cast<unsigned>(name.size()));
+        u16(central, 0), u16(central, 0), u16(central, 0), u16(central, 0);
+        u32(central, 0), u32(central, offset);
+        central += name;
+    }
+    const auto at = static_cast<std::uint32_t>(out.size());
+    out += central;
+    u32(out, 0x06054b50);
+    u16(out, 0), u16(out, 0);
+    u16(out, static_cast<unsigned>(entries.size())),
+        u16(out, static_cast<unsigned>(entries.size()));
+    u32(out, static_cast<std::uint32_t>(central.size())), u32(out, at), u16(out, 0);
+    WriteAll(path, out);
 }
 
 // A workbook of the least parts a package needs: no styles, no shared strings. The sheet's

@@ -1,0 +1,307 @@
+// The .xlsx workbook against packages from other zip writers and spreadsheet programs: local
+// headers that differ from the central directory, stored entries, styles wrapped in
+// mc:AlternateContent, packages made to exhaust memory; and the files a save leaves behind (the
+// numbered backups, their permissions and owner).
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "spreadsheet/xlsx_helpers.h"
+#include "text/cp1251.h"
+#include "xlsx/xlsx.h"
+
+namespace kv {
+namespace {
+
+using test::MinimalWorkbook;
+using test::ReadAll;
+using test::ReadZip;
+using test::TempDir;
+using test::WriteRawZip;
+using test::ZipPart;
+
+using Parts = std::vector<std::pair<std::string, std::string>>;
+
+void MustLoad(XlsxWorkbook& wb, const std::string& path) {
+    std::string error;
+    ASSERT_TRUE(wb.Load(path, error)) << Cp1251ToUtf8(error);
+}
+
+void MustSave(XlsxWorkbook& wb, const std::string& backup = {}) {
+    std::string error;
+    ASSERT_TRUE(wb.Save(error, backup)) << Cp1251ToUtf8(error);
+}
+
+// The message of a refused load, as UTF-8.
+std::string LoadError(const std::string& path) {
+    XlsxWorkbook wb;
+    std::string error;
+    EXPECT_FALSE(wb.Load(path, error)) << path;
+    return Cp1251ToUtf8(error);
+}
+
+// A minimal workbook with a styles part of the given content.
+Parts WithStyles(const std::string& sheetData, const std::string& styles) {
+    Parts parts = MinimalWorkbook(sheetData);
+    std::string& rels = parts[3].second;
+    rels.insert(rels.find("</Relationships>"),
+                "<Relationship Id=\"rId2\" "
+                "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                "styles\" Target=\"styles.xml\"/>");
+    parts.emplace_back("xl/styles.xml",
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?><styleSheet "
+                       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                       "xmlns:mc=\"http://schemas.openxmlformats.org/markup-compatibility/2006\" "
+                       "xmlns:x14=\"urn:x14\">" +
+                           styles + "</styleSheet>");
+    return parts;
+}
+
+// ---- zips from other writers -----------------------------------------------------------------
+
+TEST(XlsxPackage, LocalHeadersWithADescriptorFlagAndSizesOpenAndTheChecksumStillDecides) {
+    TempDir dir;
+    const Parts parts = MinimalWorkbook("<row r=\"1\"><c r=\"A1\"><v>42</v></c></row>");
+    const std::string path = dir.File("repacked.xlsx");
+    WriteRawZip(path, parts, true);
+    {
+        XlsxWorkbook wb;
+        MustLoad(wb, path);
+        EXPECT_EQ(wb.ReadCell(1, 1), "42");
+        wb.WriteCell(1, 2, "7");
+        MustSave(wb);
+        XlsxWorkbook back;
+        MustLoad(back, path);
+        EXPECT_EQ(back.ReadCell(1, 2), "7");
+    }
+    // The same package with a changed byte in the data: damaged, as the checksum shows.
+    WriteRawZip(path, parts, true);
+    std::string bytes = ReadAll(path);
+    const auto at = bytes.find("<v>42</v>");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 3] = '5';
+    test::WriteAll(path, bytes);
+    EXPECT_NE(LoadError(path).find("повреждена"), std::string::npos);
+}
+
+TEST(XlsxPackage, StoredEntriesAreCopiedAsTheyAreStored) {
+    TempDir dir;
+    Parts parts = MinimalWorkbook("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    parts.emplace_back("docProps/thumbnail.jpeg", std::string(3000, 'J'));
+    parts.emplace_back("xl/media/image1.png", "\x89PNG\r\n\x1a\n" + std::string(500, '\0'));
+    const std::string path = dir.File("stored.xlsx");
+    WriteRawZip(path, parts);
+    const auto before = ReadZip(path);
+    XlsxWorkbook wb;
+    MustLoad(wb, path);
+    wb.WriteCell(1, 1, "2");
+    MustSave(wb);
+    const auto after = ReadZip(path);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        const auto& [name, entry] = after[i];
+        EXPECT_EQ(name, before[i].first);
+        if (name == "xl/worksheets/sheet1.xml" || name == "xl/workbook.xml") continue;
+        EXPECT_EQ(entry.Method, ZIP_CM_STORE) << name;
+        EXPECT_EQ(entry.Compressed, before[i].second.Compressed) << name;
+        EXPECT_EQ(entry.Crc, before[i].second.Crc) << name;
+    }
+}
+
+// ---- styles in mc:AlternateContent -----------------------------------------------------------
+
+TEST(XlsxPackage, StylesInAlternateContentCountAsOneEntryEach) {
+    // Font 1 and cell format 1 are each one AlternateContent block; cell format 2 shows a date.
+    const std::string styles =
+        "<fonts count=\"3\"><font><sz val=\"11\"/></font>"
+        "<mc:AlternateContent><mc:Choice Requires=\"x14\"><font><sz val=\"12\"/><name "
+        "val=\"Choice\"/></font></mc:Choice><mc:Fallback><font><sz val=\"12\"/></font>"
+        "</mc:Fallback></mc:AlternateContent>"
+        "<font><i/><sz val=\"9\"/><name val=\"Third\"/></font></fonts>"
+        "<cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\"/>"
+        "<mc:AlternateContent><mc:Choice Requires=\"x14\"><xf numFmtId=\"0\" fontId=\"1\"/>"
+        "</mc:Choice><mc:Fallback><xf numFmtId=\"0\" fontId=\"1\"/></mc:Fallback>"
+        "</mc:AlternateContent>"
+        "<xf numFmtId=\"14\" fontId=\"2\" applyNumberFormat=\"1\"/></cellXfs>";
+    TempDir dir;
+    const std::string path = dir.File("alternate.xlsx");
+    ASSERT_TRUE(test::MakeZip(path, WithStyles("<row r=\"1\"><c r=\"A1\" s=\"2\"><v>45432</v></c>"
+                                               "<c r=\"B1\" s=\"1\"><v>45432</v></c></row>",
+                                               styles)));
+    XlsxWorkbook wb;
+    MustLoad(wb, path);
+    EXPECT_EQ(wb.ReadCell(1, 1), "20.05.2024") << "format 2 is the date format";
+    EXPECT_EQ(wb.ReadCell(1, 2), "45432");
+    ASSERT_TRUE(wb.SetResultCellsStyle(1, 1, 1));
+    MustSave(wb);
+
+    const std::string out = ZipPart(path, "xl/styles.xml");
+    EXPECT_NE(out.find("<cellXfs count=\"4\">"), std::string::npos) << out;
+    EXPECT_NE(out.find("<fonts count=\"4\">"), std::string::npos) << out;
+    // The new font is a bold copy of font 2 (the third entry), the new format points at it.
+    const auto fonts = out.substr(out.find("<fonts"), out.find("</fonts>") - out.find("<fonts"));
+    EXPECT_NE(fonts.rfind("<font><b/><i/><sz val=\"9\"/><name val=\"Third\"/></font>"),
+              std::string::npos)
+        << fonts;
+    const std::string sheet = ZipPart(path, "xl/worksheets/sheet1.xml");
+    EXPECT_NE(sheet.find("<c r=\"A1\" s=\"3\">"), std::string::npos) << sheet;
+    const auto xfs =
+        out.substr(out.find("<cellXfs"), out.find("</cellXfs>") - out.find("<cellXfs"));
+    const auto added = xfs.substr(xfs.rfind("<xf "));
+    EXPECT_NE(added.find("numFmtId=\"14\""), std::string::npos) << added;
+    EXPECT_NE(added.find("fontId=\"3\""), std::string::npos) << added;
+
+    XlsxWorkbook back;
+    MustLoad(back, path);
+    EXPECT_EQ(back.ReadCell(1, 1), "20.05.2024") << "the result style is still a date format";
+}
+
+// ---- backups and permissions -----------------------------------------------------------------
+
+TEST(XlsxSave, AnEarlierBackupIsKeptAndTheNextTakesTheNextNumber) {
+    TempDir dir;
+    const std::string path = test::CopyFixture(dir, "calc_example.xlsx", "book.xlsx");
+    std::vector<std::string> states = {ReadAll(path)};
+    for (int run = 1; run <= 3; ++run) {
+        XlsxWorkbook wb;
+        MustLoad(wb, path);
+        wb.WriteCell(2, 5, "run " + std::to_string(run));
+        MustSave(wb, WorkbookBackupPath(path));
+        states.push_back(ReadAll(path));
+    }
+    EXPECT_EQ(dir.Names(),
+              (std::vector<std::string>{"book.before-kronvel-2.xlsx", "book.before-kronvel-3.xlsx",
+                                        "book.before-kronvel.xlsx", "book.xlsx"}));
+    EXPECT_EQ(ReadAll(dir.File("book.before-kronvel.xlsx")), states[0]) << "the original";
+    EXPECT_EQ(ReadAll(dir.File("book.before-kronvel-2.xlsx")), states[1]);
+    EXPECT_EQ(ReadAll(dir.File("book.before-kronvel-3.xlsx")), states[2]);
+}
+
+TEST(XlsxSave, BackupAndWorkbookKeepTheOriginalsModeAndOwner) {
+    TempDir dir;
+    const std::string path = test::CopyFixture(dir, "calc_example.xlsx", "staff.xlsx");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    // Only root may give a file away; others check the mode alone.
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 4321 : ::geteuid();
+    const gid_t group = root ? 4321 : ::getegid();
+    if (root) {
+        ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+    }
+    XlsxWorkbook wb;
+    MustLoad(wb, path);
+    wb.WriteCell(2, 5, "x");
+    MustSave(wb, WorkbookBackupPath(path));
+    for (const std::string& file : {path, WorkbookBackupPath(path)}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << file;
+        EXPECT_EQ(st.st_uid, owner) << file;
+        EXPECT_EQ(st.st_gid, group) << file;
+    }
+}
+
+// ---- hostile sizes ---------------------------------------------------------------------------
+
+// A zip entry of size bytes of blanks, produced as libzip asks for them, so that a large part
+// is packed without holding it in memory.
+struct Blanks {
+    zip_uint64_t Size = 0, Done = 0;
+    static zip_int64_t Callback(void* self, void* data, zip_uint64_t length, zip_source_cmd_t cmd) {
+        auto* b = static_cast<Blanks*>(self);
+        switch (cmd) {
+            case ZIP_SOURCE_OPEN:
+                b->Done = 0;
+                return 0;
+            case ZIP_SOURCE_READ: {
+                const zip_uint64_t n = std::min(length, b->Size - b->Done);
+                std::memset(data, ' ', n);
+                b->Done += n;
+                return static_cast<zip_int64_t>(n);
+            }
+            case ZIP_SOURCE_STAT: {
+                auto* st = static_cast<zip_stat_t*>(data);
+                zip_stat_init(st);
+                st->size = b->Size;
+                st->valid |= ZIP_STAT_SIZE;
+                return sizeof(zip_stat_t);
+            }
+            case ZIP_SOURCE_CLOSE:
+            case ZIP_SOURCE_FREE:
+                return 0;
+            case ZIP_SOURCE_ERROR:
+                return zip_error_to_data(nullptr, data, length);
+            case ZIP_SOURCE_SUPPORTS:
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                      ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                      ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            default:
+                return -1;
+        }
+    }
+};
+
+// A sound workbook whose sheet, or an extra part, is followed by size blanks.
+void WriteBomb(const std::string& path, const std::string& entry, zip_uint64_t size) {
+    int err = 0;
+    zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    const Parts parts = MinimalWorkbook("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
+    for (const auto& [name, content] : parts) {
+        if (name == entry) continue;
+        zip_source_t* s = zip_source_buffer(za, content.data(), content.size(), 0);
+        ASSERT_GE(zip_file_add(za, name.c_str(), s, 0), 0);
+    }
+    Blanks blanks{size, 0};
+    zip_source_t* s = zip_source_function(za, &Blanks::Callback, &blanks);
+    ASSERT_GE(zip_file_add(za, entry.c_str(), s, 0), 0);
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+// The current and the peak resident memory of this process, in KiB (from /proc).
+void Memory(long& current, long& peak) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) current = std::stol(line.substr(6));
+        if (line.rfind("VmHWM:", 0) == 0) peak = std::stol(line.substr(6));
+    }
+}
+
+TEST(XlsxPackage, AWorkbookBombIsRefusedAsTooLargeBeforeItIsUnpacked) {
+    TempDir dir;
+    struct Case {
+        const char* entry;
+        zip_uint64_t size;
+    } const cases[] = {
+        {"xl/worksheets/sheet1.xml", 300ull << 20},  // beyond the size of any part
+        {"xl/worksheets/sheet1.xml", 24ull << 20},   // packed a thousand times smaller
+        {"xl/media/blank.bin", 24ull << 20},         // a part the program never reads as XML
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir.File("bomb.xlsx");
+        WriteBomb(path, c.entry, c.size);
+        ASSERT_LT(std::filesystem::file_size(path), 1u << 20);
+        // The peak is measured from here on, where the kernel allows it to be reset.
+        malloc_trim(0);
+        std::ofstream clear("/proc/self/clear_refs");
+        const bool reset = static_cast<bool>(clear << "5" << std::flush);
+        long before = 0, peak = 0, unused = 0;
+        Memory(before, unused);
+        const std::string error = LoadError(path);
+        Memory(unused, peak);
+        EXPECT_NE(error.find("слишком велика"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.entry), std::string::npos) << error;
+        if (reset) {
+            EXPECT_LT(peak - before, 8 * 1024) << "KiB more at the peak, " << c.entry;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kv
