@@ -4,12 +4,19 @@
 //
 // The counter peak_rss_MiB is the process's peak resident memory so far (it only grows, so read
 // it from the first benchmark that reaches it).
+//
+// BM_Load100000Rows and BM_Batch100000Rows load (and run the service batch over, and store) a
+// workbook of 100,000 rows, and report the memory that took at its peak (peak_MiB, above what
+// the process held before) next to the sheet's unpacked size (sheet_MiB) and their ratio.
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
+#include <zip.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -181,6 +188,157 @@ void BM_LoadWorkbook(benchmark::State& state) {
     Report(state, f.serviceBook);
 }
 BENCHMARK(BM_LoadWorkbook)->Unit(benchmark::kMillisecond);
+
+// ---- 100,000 rows: memory -------------------------------------------------------------------
+
+constexpr int kBigRows = 100000;
+
+// A workbook of kBigRows rows in the service layout, written as a spreadsheet program writes
+// one: numbers, dates as serial days, names as inline strings, a closing row every sixth.
+struct BigWorkbook {
+    std::string path;
+    std::size_t sheetBytes = 0;
+
+    BigWorkbook() {
+        path = (TheFixture().dir / "big.xlsx").string();
+        std::string sheet =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet "
+            "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+        for (int i = 1; i <= kBigRows; ++i) {
+            const std::string r = std::to_string(i);
+            sheet += "<row r=\"" + r + "\" spans=\"1:7\">";
+            if (i % 6 != 0) sheet += "<c r=\"A" + r + "\"><v>" + std::to_string(i % 6) + "</v></c>";
+            sheet += "<c r=\"B" + r + "\" t=\"inlineStr\"><is><t>Person " + std::to_string(i / 6) +
+                     "</t></is></c>";
+            if (i % 6 != 0) {
+                sheet += "<c r=\"C" + r + "\" s=\"1\"><v>" + std::to_string(25000 + i % 9000) +
+                         "</v></c><c r=\"D" + r + "\" s=\"1\"><v>" +
+                         std::to_string(26000 + i % 9000) + "</v></c>";
+                if (i % 3 == 0) sheet += "<c r=\"E" + r + "\"><v>1.5</v></c>";
+            }
+            sheet += "</row>";
+        }
+        sheet += "</sheetData></worksheet>";
+        sheetBytes = sheet.size();
+        const std::string rels = "http://schemas.openxmlformats.org/package/2006/relationships";
+        const std::string type =
+            "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+        const std::vector<std::pair<std::string, std::string>> parts = {
+            {"[Content_Types].xml",
+             "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+             "<Default Extension=\"rels\" "
+             "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+             "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},
+            {"_rels/.rels", "<Relationships xmlns=\"" + rels +
+                                "\"><Relationship Id=\"rId1\" Type=\"" + type +
+                                "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
+            {"xl/workbook.xml",
+             "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+             "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+             "<sheets><sheet name=\"A\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>"},
+            {"xl/_rels/workbook.xml.rels",
+             "<Relationships xmlns=\"" + rels + "\"><Relationship Id=\"rId1\" Type=\"" + type +
+                 "worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+                 "Type=\"" +
+                 type + "styles\" Target=\"styles.xml\"/></Relationships>"},
+            {"xl/styles.xml",
+             "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+             "<fonts count=\"1\"><font><sz val=\"11\"/></font></fonts><cellXfs count=\"2\">"
+             "<xf numFmtId=\"0\" fontId=\"0\"/><xf numFmtId=\"14\" fontId=\"0\" "
+             "applyNumberFormat=\"1\"/></cellXfs></styleSheet>"},
+            {"xl/worksheets/sheet1.xml", std::move(sheet)},
+        };
+        int err = 0;
+        zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+        if (!za) throw std::runtime_error("cannot write the workbook");
+        for (const auto& [name, content] : parts)
+            zip_file_add(za, name.c_str(), zip_source_buffer(za, content.data(), content.size(), 0),
+                         0);
+        if (zip_close(za) != 0) throw std::runtime_error("cannot write the workbook");
+    }
+};
+
+BigWorkbook& TheBigWorkbook() {
+    static BigWorkbook book;
+    return book;
+}
+
+// VmRSS and VmHWM of this process, in KiB.
+void Memory(long& current, long& peak) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) current = std::stol(line.substr(6));
+        if (line.rfind("VmHWM:", 0) == 0) peak = std::stol(line.substr(6));
+    }
+}
+
+// The resident memory that run takes at its peak, above what the process holds before, in MiB.
+// The kernel's peak mark is reset first (clear_refs 5); where it cannot be, the process's peak so
+// far stands in, which can only overstate.
+double PeakMiBOf(const std::function<void()>& run) {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    long before = 0, peak = 0, unused = 0;
+    Memory(before, unused);
+    run();
+    Memory(unused, peak);
+    return static_cast<double>(peak - before) / 1024.0;
+}
+
+void ReportBig(benchmark::State& state, double peakMiB) {
+    const BigWorkbook& big = TheBigWorkbook();
+    const double sheetMiB = static_cast<double>(big.sheetBytes) / (1024.0 * 1024.0);
+    state.counters["peak_MiB"] = peakMiB;
+    state.counters["sheet_MiB"] = sheetMiB;
+    state.counters["peak_per_sheet"] = peakMiB / sheetMiB;
+    state.counters["file_KiB"] = static_cast<double>(fs::file_size(big.path)) / 1024.0;
+    state.SetItemsProcessed(state.iterations() * kBigRows);
+}
+
+void BM_Load100000Rows(benchmark::State& state) {
+    const BigWorkbook& big = TheBigWorkbook();
+    double peak = 0;
+    for (auto _ : state) {
+        peak = std::max(peak, PeakMiBOf([&] {
+                            kv::XlsxWorkbook wb;
+                            std::string error;
+                            if (!wb.Load(big.path, error)) state.SkipWithError("load failed");
+                            benchmark::DoNotOptimize(wb.ReadCell(2, 3));
+                        }));
+    }
+    ReportBig(state, peak);
+}
+BENCHMARK(BM_Load100000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Batch100000Rows(benchmark::State& state) {
+    Fixture& f = TheFixture();
+    const BigWorkbook& big = TheBigWorkbook();
+    const std::string settings = (f.dir / "big.ini").string();
+    std::ofstream(settings, std::ios::binary)
+        << "[Excel-1]\r\nMaxLinesForCalc=200000\r\nLineStart=1\r\n";
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = (f.dir / "big-run.xlsx").string();
+        fs::copy_file(big.path, path, fs::copy_options::overwrite_existing);
+        state.ResumeTiming();
+        peak = std::max(
+            peak, PeakMiBOf([&] {
+                kv::WorkbookSession session{path, true};
+                std::string error;
+                const bool ok = kv::RunWorkbookBatch(
+                    session,
+                    [&](kv::Workbook& sheet, std::string& e) {
+                        return kv::ServiceSheetBatch(sheet, settings, kv::Date{2024, 6, 1}, {}, e);
+                    },
+                    error);
+                if (!ok) state.SkipWithError(kv::Cp1251ToUtf8(error).c_str());
+            }));
+    }
+    ReportBig(state, peak);
+}
+BENCHMARK(BM_Batch100000Rows)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The calculator's rows alone, on a sheet in memory.
 void BM_CalcRowsInMemory(benchmark::State& state) {

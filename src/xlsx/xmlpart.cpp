@@ -3,7 +3,6 @@
 #include "xlsx/xlsximpl.h"
 
 #include <charconv>
-#include <sstream>
 
 namespace kv {
 namespace xlsx {
@@ -37,14 +36,27 @@ bool ParseIndex(const char* text, std::size_t& value) {
 }
 
 std::string Serialize(const pugi::xml_document& doc, const std::string& afterDeclaration) {
-    std::ostringstream out;
+    // Written twice, first only counted: a large sheet's text is then held once, in a string of
+    // its exact size, rather than in a growing stream and a copy of it.
+    struct Counter : pugi::xml_writer {
+        std::size_t Size = 0;
+        void write(const void*, size_t size) override { Size += size; }
+    } counter;
+    doc.save(counter, "", pugi::format_raw, pugi::encoding_utf8);
+    struct Appender : pugi::xml_writer {
+        std::string Text;
+        void write(const void* data, size_t size) override {
+            Text.append(static_cast<const char*>(data), size);
+        }
+    } out;
+    out.Text.reserve(counter.Size + afterDeclaration.size());
     doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
-    std::string text = out.str();
+    std::string& text = out.Text;
     if (!afterDeclaration.empty() && text.rfind("<?xml", 0) == 0) {
         const auto end = text.find("?>");
         if (end != std::string::npos) text.insert(end + 2, afterDeclaration);
     }
-    return text;
+    return std::move(text);
 }
 
 // Inserts an element named local (with the parent's prefix) before the first child whose local
