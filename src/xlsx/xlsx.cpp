@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "text/strings.h"
 #include "text/textfile.h"
@@ -99,300 +100,328 @@ const std::string& XlsxWorkbook::Path() const {
 }
 
 bool XlsxWorkbook::Load(const std::string& path, std::string& error) {
-    impl_ = std::make_unique<Impl>();
-    Impl& w = *impl_;
-    w.path = path;
-    const std::string name = Quoted(path);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        error = errno == ENOENT ? KV_TEXT("Файл ") + name + KV_TEXT(" не найден.")
-                                : KV_TEXT("Файл ") + name + KV_TEXT(" недоступен: ") +
-                                      Utf8ToCp1251(std::strerror(errno)) + ".";
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = name + KV_TEXT(" - не файл книги.");
-        return false;
-    }
-    w.stamp = StampOf(path);
-    std::string reason;
-    if (!ReadFileBytes(path, w.original, reason)) {
-        error = KV_TEXT("Не удалось прочитать файл ") + name + ": " + Utf8ToCp1251(reason) + ".";
-        return false;
-    }
-    const std::string_view head(w.original.data(), std::min<std::size_t>(8, w.original.size()));
-    const std::string saveAsXlsx = KV_TEXT(
-        " Программа работает с книгами Excel в формате .xlsx: сохраните таблицу в этом "
-        "формате и откройте ее снова.");
-    if (head == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
-        error = KV_TEXT("Файл ") + name +
+    const auto run = [&]() -> bool {
+        impl_ = std::make_unique<Impl>();
+        Impl& w = *impl_;
+        w.path = path;
+        const std::string name = Quoted(path);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) {
+            error = errno == ENOENT ? KV_TEXT("Файл ") + name + KV_TEXT(" не найден.")
+                                    : KV_TEXT("Файл ") + name + KV_TEXT(" недоступен: ") +
+                                          Utf8ToCp1251(std::strerror(errno)) + ".";
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            error = name + KV_TEXT(" - не файл книги.");
+            return false;
+        }
+        w.stamp = StampOf(path);
+        std::string reason;
+        if (!ReadFileBytes(path, w.original, reason)) {
+            error =
+                KV_TEXT("Не удалось прочитать файл ") + name + ": " + Utf8ToCp1251(reason) + ".";
+            return false;
+        }
+        const std::string_view head(w.original.data(), std::min<std::size_t>(8, w.original.size()));
+        const std::string saveAsXlsx = KV_TEXT(
+            " Программа работает с книгами Excel в формате .xlsx: сохраните таблицу в этом "
+            "формате и откройте ее снова.");
+        if (head == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
+            error =
+                KV_TEXT("Файл ") + name +
                 KV_TEXT(" - книга Excel старого формата (.xls) или книга, защищенная паролем.") +
                 saveAsXlsx;
-        return false;
-    }
-    if (head.substr(0, 4) != std::string_view("PK\x03\x04", 4) &&
-        head.substr(0, 4) != std::string_view("PK\x05\x06", 4)) {
-        error =
-            KV_TEXT("Файл ") + name + KV_TEXT(" не является книгой Excel (.xlsx).") + saveAsXlsx;
-        return false;
-    }
-    // No consistency check of local headers against the central directory: zip tools differ in
-    // what they put there (a data-descriptor flag beside the sizes, say) while the data is sound.
-    // Every entry is read below with its checksum checked, and that decides whether it is damaged.
-    ZipPtr za = OpenZipBuffer(w.original, ZIP_RDONLY, reason);
-    if (!za) {
-        error = w.Damaged(KV_TEXT("архив не читается (") + reason + ")");
-        return false;
-    }
-    // Sizes are looked at before anything is unpacked: a package made to fill memory is
-    // refused as it stands.
-    {
-        std::string entry;
-        std::uint64_t size = 0;
-        if (FindOversizedEntry(za.get(), entry, size)) {
-            error = w.TooLarge(entry, size);
             return false;
         }
-    }
-    // An OpenDocument package names its kind in its first entry.
-    if (const zip_int64_t m = zip_name_locate(za.get(), "mimetype", 0); m >= 0) {
-        std::string mime;
-        if (ReadEntry(za.get(), static_cast<zip_uint64_t>(m), &mime, reason) &&
-            mime.rfind("application/vnd.oasis.opendocument.spreadsheet", 0) == 0) {
-            error =
-                KV_TEXT("Файл ") + name + KV_TEXT(" - таблица OpenDocument (.ods).") + saveAsXlsx;
-            return false;
-        }
-    }
-    const std::string notWorkbook =
-        KV_TEXT("Файл ") + name + KV_TEXT(" не является книгой Excel (.xlsx).") + saveAsXlsx;
-    Impl::Part packageRels;
-    if (zip_name_locate(za.get(), "[Content_Types].xml", ZIP_FL_NOCASE) < 0 ||
-        zip_name_locate(za.get(), "_rels/.rels", ZIP_FL_NOCASE) < 0) {
-        error = notWorkbook;
-        return false;
-    }
-    if (!w.LoadPart(za.get(), "[Content_Types].xml", w.contentTypes, error) ||
-        !w.LoadPart(za.get(), "_rels/.rels", packageRels, error))
-        return false;
-    std::string workbookPart;
-    for (pugi::xml_node r = packageRels.Doc.document_element().first_child(); r;
-         r = r.next_sibling())
-        if (EndsWith(r.attribute("Type").value(), "/officeDocument") &&
-            std::string_view(r.attribute("TargetMode").value()) != "External")
-            workbookPart = ResolveTarget("", r.attribute("Target").value());
-    if (workbookPart.empty()) {
-        error = notWorkbook;
-        return false;
-    }
-    if (EndsWith(workbookPart, ".bin")) {
-        error = KV_TEXT("Файл ") + name + KV_TEXT(" - двоичная книга Excel (.xlsb).") + saveAsXlsx;
-        return false;
-    }
-    if (!w.LoadPart(za.get(), workbookPart, w.workbook, error)) return false;
-    const pugi::xml_node wbRoot = w.workbook.Doc.document_element();
-    if (LocalName(wbRoot.name()) != "workbook") {
-        error = notWorkbook;
-        return false;
-    }
-    {
-        const std::string_view rootName(wbRoot.name());
-        const std::string nsAttr =
-            rootName.find(':') == std::string_view::npos
-                ? std::string("xmlns")
-                : "xmlns:" + std::string(rootName.substr(0, rootName.find(':')));
-        const std::string_view ns = wbRoot.attribute(nsAttr.c_str()).value();
-        if (ns == kStrictNs) {
-            error = KV_TEXT("Книга ") + name + KV_TEXT(" сохранена в формате Strict Open XML.") +
+        if (head.substr(0, 4) != std::string_view("PK\x03\x04", 4) &&
+            head.substr(0, 4) != std::string_view("PK\x05\x06", 4)) {
+            error = KV_TEXT("Файл ") + name + KV_TEXT(" не является книгой Excel (.xlsx).") +
                     saveAsXlsx;
             return false;
         }
-        if (ns != kMainNs) {
+        // No consistency check of local headers against the central directory: zip tools differ in
+        // what they put there (a data-descriptor flag beside the sizes, say) while the data is
+        // sound. Every entry is read below with its checksum checked, and that decides whether it
+        // is damaged.
+        ZipPtr za = OpenZipBuffer(w.original, ZIP_RDONLY, reason);
+        if (!za) {
+            error = w.Damaged(KV_TEXT("архив не читается (") + reason + ")");
+            return false;
+        }
+        // Sizes are looked at before anything is unpacked: a package made to fill memory is
+        // refused as it stands.
+        {
+            std::string entry;
+            std::uint64_t size = 0;
+            if (FindOversizedEntry(za.get(), entry, size)) {
+                error = w.TooLarge(entry, size);
+                return false;
+            }
+        }
+        // An OpenDocument package names its kind in its first entry.
+        if (const zip_int64_t m = zip_name_locate(za.get(), "mimetype", 0); m >= 0) {
+            std::string mime;
+            if (ReadEntry(za.get(), static_cast<zip_uint64_t>(m), &mime, reason) &&
+                mime.rfind("application/vnd.oasis.opendocument.spreadsheet", 0) == 0) {
+                error = KV_TEXT("Файл ") + name + KV_TEXT(" - таблица OpenDocument (.ods).") +
+                        saveAsXlsx;
+                return false;
+            }
+        }
+        const std::string notWorkbook =
+            KV_TEXT("Файл ") + name + KV_TEXT(" не является книгой Excel (.xlsx).") + saveAsXlsx;
+        Impl::Part packageRels;
+        if (zip_name_locate(za.get(), "[Content_Types].xml", ZIP_FL_NOCASE) < 0 ||
+            zip_name_locate(za.get(), "_rels/.rels", ZIP_FL_NOCASE) < 0) {
             error = notWorkbook;
             return false;
         }
-    }
-    if (const pugi::xml_node pr = Child(wbRoot, "workbookPr")) {
-        const std::string_view d = pr.attribute("date1904").value();
-        w.date1904 = d == "1" || d == "true";
-    }
-    const std::string wbRelsPart = RelsPartOf(w.workbook.Name);
-    if (!w.LoadPart(za.get(), wbRelsPart, w.workbookRels, error)) return false;
-    std::map<std::string, std::pair<std::string, std::string>> rels;  // id -> type, part
-    std::string stylesPart, sharedStringsPart;
-    for (pugi::xml_node r = w.workbookRels.Doc.document_element().first_child(); r;
-         r = r.next_sibling()) {
-        if (std::string_view(r.attribute("TargetMode").value()) == "External") continue;
-        const std::string type = r.attribute("Type").value();
-        const std::string part = ResolveTarget(w.workbook.Name, r.attribute("Target").value());
-        rels[r.attribute("Id").value()] = {type, part};
-        if (EndsWith(type, "/styles")) stylesPart = part;
-        if (EndsWith(type, "/sharedStrings")) sharedStringsPart = part;
-        if (EndsWith(type, "/calcChain")) w.calcChainPart = part;
-    }
-    // Sheet 1: the first worksheet in the workbook's order of sheets.
-    std::string sheetPart;
-    for (pugi::xml_node s = Child(Child(wbRoot, "sheets"), "sheet"); s && sheetPart.empty();
-         s = s.next_sibling()) {
-        if (LocalName(s.name()) != "sheet") continue;
-        for (pugi::xml_attribute a = s.first_attribute(); a; a = a.next_attribute()) {
-            if (LocalName(a.name()) != "id" || std::string_view(a.name()) == "id") continue;
-            const auto it = rels.find(a.value());
-            if (it != rels.end() && EndsWith(it->second.first, "/worksheet"))
-                sheetPart = it->second.second;
-        }
-    }
-    if (sheetPart.empty()) {
-        error = KV_TEXT("В книге ") + name + KV_TEXT(" нет ни одного рабочего листа.");
-        return false;
-    }
-    if (!w.LoadPart(za.get(), sheetPart, w.sheet, error)) return false;
-    if (!stylesPart.empty() && !w.LoadPart(za.get(), stylesPart, w.styles, error)) return false;
-    if (!sharedStringsPart.empty()) {
-        Impl::Part sst;
-        if (!w.LoadPart(za.get(), sharedStringsPart, sst, error)) return false;
-        w.sharedStrings = ReadSharedStrings(sst.Doc);
-    }
-    w.ReadStyles();
-    if (!w.IndexSheet(error)) return false;
-    // Every other entry goes through unchanged; make sure now that each one reads.
-    const zip_int64_t entries = zip_get_num_entries(za.get(), 0);
-    for (zip_int64_t i = 0; i < entries; ++i) {
-        if (!ReadEntry(za.get(), static_cast<zip_uint64_t>(i), nullptr, reason)) {
-            const char* entryName = zip_get_name(za.get(), static_cast<zip_uint64_t>(i), 0);
-            error = w.Damaged(KV_TEXT("не читается часть ") + (entryName ? entryName : "?") + " (" +
-                              reason + ")");
+        if (!w.LoadPart(za.get(), "[Content_Types].xml", w.contentTypes, error) ||
+            !w.LoadPart(za.get(), "_rels/.rels", packageRels, error))
+            return false;
+        std::string workbookPart;
+        for (pugi::xml_node r = packageRels.Doc.document_element().first_child(); r;
+             r = r.next_sibling())
+            if (EndsWith(r.attribute("Type").value(), "/officeDocument") &&
+                std::string_view(r.attribute("TargetMode").value()) != "External")
+                workbookPart = ResolveTarget("", r.attribute("Target").value());
+        if (workbookPart.empty()) {
+            error = notWorkbook;
             return false;
         }
+        if (EndsWith(workbookPart, ".bin")) {
+            error =
+                KV_TEXT("Файл ") + name + KV_TEXT(" - двоичная книга Excel (.xlsb).") + saveAsXlsx;
+            return false;
+        }
+        if (!w.LoadPart(za.get(), workbookPart, w.workbook, error)) return false;
+        const pugi::xml_node wbRoot = w.workbook.Doc.document_element();
+        if (LocalName(wbRoot.name()) != "workbook") {
+            error = notWorkbook;
+            return false;
+        }
+        {
+            const std::string_view rootName(wbRoot.name());
+            const std::string nsAttr =
+                rootName.find(':') == std::string_view::npos
+                    ? std::string("xmlns")
+                    : "xmlns:" + std::string(rootName.substr(0, rootName.find(':')));
+            const std::string_view ns = wbRoot.attribute(nsAttr.c_str()).value();
+            if (ns == kStrictNs) {
+                error = KV_TEXT("Книга ") + name +
+                        KV_TEXT(" сохранена в формате Strict Open XML.") + saveAsXlsx;
+                return false;
+            }
+            if (ns != kMainNs) {
+                error = notWorkbook;
+                return false;
+            }
+        }
+        if (const pugi::xml_node pr = Child(wbRoot, "workbookPr")) {
+            const std::string_view d = pr.attribute("date1904").value();
+            w.date1904 = d == "1" || d == "true";
+        }
+        const std::string wbRelsPart = RelsPartOf(w.workbook.Name);
+        if (!w.LoadPart(za.get(), wbRelsPart, w.workbookRels, error)) return false;
+        std::map<std::string, std::pair<std::string, std::string>> rels;  // id -> type, part
+        std::string stylesPart, sharedStringsPart;
+        for (pugi::xml_node r = w.workbookRels.Doc.document_element().first_child(); r;
+             r = r.next_sibling()) {
+            if (std::string_view(r.attribute("TargetMode").value()) == "External") continue;
+            const std::string type = r.attribute("Type").value();
+            const std::string part = ResolveTarget(w.workbook.Name, r.attribute("Target").value());
+            rels[r.attribute("Id").value()] = {type, part};
+            if (EndsWith(type, "/styles")) stylesPart = part;
+            if (EndsWith(type, "/sharedStrings")) sharedStringsPart = part;
+            if (EndsWith(type, "/calcChain")) w.calcChainPart = part;
+        }
+        // Sheet 1: the first worksheet in the workbook's order of sheets.
+        std::string sheetPart;
+        for (pugi::xml_node s = Child(Child(wbRoot, "sheets"), "sheet"); s && sheetPart.empty();
+             s = s.next_sibling()) {
+            if (LocalName(s.name()) != "sheet") continue;
+            for (pugi::xml_attribute a = s.first_attribute(); a; a = a.next_attribute()) {
+                if (LocalName(a.name()) != "id" || std::string_view(a.name()) == "id") continue;
+                const auto it = rels.find(a.value());
+                if (it != rels.end() && EndsWith(it->second.first, "/worksheet"))
+                    sheetPart = it->second.second;
+            }
+        }
+        if (sheetPart.empty()) {
+            error = KV_TEXT("В книге ") + name + KV_TEXT(" нет ни одного рабочего листа.");
+            return false;
+        }
+        if (!w.LoadPart(za.get(), sheetPart, w.sheet, error)) return false;
+        if (!stylesPart.empty() && !w.LoadPart(za.get(), stylesPart, w.styles, error)) return false;
+        if (!sharedStringsPart.empty()) {
+            Impl::Part sst;
+            if (!w.LoadPart(za.get(), sharedStringsPart, sst, error)) return false;
+            w.sharedStrings = ReadSharedStrings(sst.Doc);
+        }
+        w.ReadStyles();
+        if (!w.IndexSheet(error)) return false;
+        // Every other entry goes through unchanged; make sure now that each one reads.
+        const zip_int64_t entries = zip_get_num_entries(za.get(), 0);
+        for (zip_int64_t i = 0; i < entries; ++i) {
+            if (!ReadEntry(za.get(), static_cast<zip_uint64_t>(i), nullptr, reason)) {
+                const char* entryName = zip_get_name(za.get(), static_cast<zip_uint64_t>(i), 0);
+                error = w.Damaged(KV_TEXT("не читается часть ") + (entryName ? entryName : "?") +
+                                  " (" + reason + ")");
+                return false;
+            }
+        }
+        return true;
+    };
+    try {
+        return run();
+    } catch (const std::bad_alloc&) {
+        // Whatever could not be allocated, the file is not damaged; say what happened.
+        impl_ = std::make_unique<Impl>();
+        impl_->path = path;
+        error = impl_->OutOfMemory();
+        return false;
     }
-    return true;
 }
 
 bool XlsxWorkbook::Save(std::string& error, const std::string& backupPath) {
-    Impl& w = *impl_;
-    if (!Changed()) return true;
-    const std::string name = Quoted(w.path);
-    const FileStamp now = StampOf(w.path);
-    if (!now.Valid) {
-        error = KV_TEXT("Файл книги ") + name +
-                KV_TEXT(
-                    " исчез (удален или переименован) во время расчета; результаты не "
-                    "сохранены.");
-        return false;
-    }
-    if (!SameStamp(now, w.stamp)) {
-        error = KV_TEXT("Файл книги ") + name +
-                KV_TEXT(
-                    " изменен другой программой во время расчета; результаты не сохранены, "
-                    "чтобы не затереть эти изменения.");
-        return false;
-    }
-    if (FileIsReadOnly(w.path)) {
-        error = KV_TEXT("Файл книги ") + name +
-                KV_TEXT(" доступен только для чтения; результаты в нем сохранить нельзя.");
-        return false;
-    }
-
-    // The workbook asks for a full recalculation when it is next opened, so formulas that use
-    // the written cells show fresh values.
-    pugi::xml_node wbRoot = w.workbook.Doc.document_element();
-    pugi::xml_node calcPr = Child(wbRoot, "calcPr");
-    if (!calcPr)
-        calcPr = InsertOrdered(
-            wbRoot, "calcPr",
-            {"oleSize", "customWorkbookViews", "pivotCaches", "smartTagPr", "smartTagTypes",
-             "webPublishing", "fileRecoveryPr", "webPublishObjects", "extLst"});
-    if (std::string_view(calcPr.attribute("fullCalcOnLoad").value()) != "1") {
-        auto a = calcPr.attribute("fullCalcOnLoad");
-        if (!a) a = calcPr.append_attribute("fullCalcOnLoad");
-        a.set_value("1");
-        w.workbook.Changed = true;
-    }
-    // The calculation chain lists formula cells; with formulas removed it would be out of date,
-    // and the application rebuilds it anyway.
-    bool removeCalcChain = w.dropCalcChain && !w.calcChainPart.empty();
-    if (removeCalcChain) {
-        pugi::xml_node rels = w.workbookRels.Doc.document_element();
-        for (pugi::xml_node r = rels.first_child(); r;) {
-            const pugi::xml_node next = r.next_sibling();
-            if (EndsWith(r.attribute("Type").value(), "/calcChain")) rels.remove_child(r);
-            r = next;
+    const auto run = [&]() -> bool {
+        Impl& w = *impl_;
+        if (!Changed()) return true;
+        const std::string name = Quoted(w.path);
+        const FileStamp now = StampOf(w.path);
+        if (!now.Valid) {
+            error = KV_TEXT("Файл книги ") + name +
+                    KV_TEXT(
+                        " исчез (удален или переименован) во время расчета; результаты не "
+                        "сохранены.");
+            return false;
         }
-        w.workbookRels.Changed = true;
-        pugi::xml_node types = w.contentTypes.Doc.document_element();
-        const std::string partName = "/" + w.calcChainPart;
-        for (pugi::xml_node o = types.first_child(); o;) {
-            const pugi::xml_node next = o.next_sibling();
-            if (strcasecmp(o.attribute("PartName").value(), partName.c_str()) == 0)
-                types.remove_child(o);
-            o = next;
+        if (!SameStamp(now, w.stamp)) {
+            error = KV_TEXT("Файл книги ") + name +
+                    KV_TEXT(
+                        " изменен другой программой во время расчета; результаты не сохранены, "
+                        "чтобы не затереть эти изменения.");
+            return false;
         }
-        w.contentTypes.Changed = true;
-    }
-    if (w.hasDimension && w.sheet.Changed) {
-        pugi::xml_node dim = Child(w.sheet.Doc.document_element(), "dimension");
-        const std::string ref =
-            CellName(w.dimR1, w.dimC1) + (w.dimR1 == w.dimR2 && w.dimC1 == w.dimC2
-                                              ? std::string()
-                                              : ":" + CellName(w.dimR2, w.dimC2));
-        dim.attribute("ref").set_value(ref.c_str());
-    }
+        if (FileIsReadOnly(w.path)) {
+            error = KV_TEXT("Файл книги ") + name +
+                    KV_TEXT(" доступен только для чтения; результаты в нем сохранить нельзя.");
+            return false;
+        }
 
-    // The new package, built in memory from the loaded bytes.
-    std::vector<PartData> parts;
-    for (Impl::Part* part : {&w.contentTypes, &w.workbookRels, &w.workbook, &w.sheet, &w.styles})
-        if (part->Changed || part->Added)
-            parts.push_back({part->Name, Serialize(part->Doc, part->AfterDeclaration)});
-    std::string bytes, reason;
-    if (!BuildPackage(w.original, parts, removeCalcChain ? w.calcChainPart : std::string(), bytes,
-                      reason)) {
-        error = KV_TEXT("Не удалось сохранить книгу ") + name + ": " + Utf8ToCp1251(reason) + ".";
-        return false;
-    }
+        // The workbook asks for a full recalculation when it is next opened, so formulas that use
+        // the written cells show fresh values.
+        pugi::xml_node wbRoot = w.workbook.Doc.document_element();
+        pugi::xml_node calcPr = Child(wbRoot, "calcPr");
+        if (!calcPr)
+            calcPr = InsertOrdered(
+                wbRoot, "calcPr",
+                {"oleSize", "customWorkbookViews", "pivotCaches", "smartTagPr", "smartTagTypes",
+                 "webPublishing", "fileRecoveryPr", "webPublishObjects", "extLst"});
+        if (std::string_view(calcPr.attribute("fullCalcOnLoad").value()) != "1") {
+            auto a = calcPr.attribute("fullCalcOnLoad");
+            if (!a) a = calcPr.append_attribute("fullCalcOnLoad");
+            a.set_value("1");
+            w.workbook.Changed = true;
+        }
+        // The calculation chain lists formula cells; with formulas removed it would be out of date,
+        // and the application rebuilds it anyway.
+        bool removeCalcChain = w.dropCalcChain && !w.calcChainPart.empty();
+        if (removeCalcChain) {
+            pugi::xml_node rels = w.workbookRels.Doc.document_element();
+            for (pugi::xml_node r = rels.first_child(); r;) {
+                const pugi::xml_node next = r.next_sibling();
+                if (EndsWith(r.attribute("Type").value(), "/calcChain")) rels.remove_child(r);
+                r = next;
+            }
+            w.workbookRels.Changed = true;
+            pugi::xml_node types = w.contentTypes.Doc.document_element();
+            const std::string partName = "/" + w.calcChainPart;
+            for (pugi::xml_node o = types.first_child(); o;) {
+                const pugi::xml_node next = o.next_sibling();
+                if (strcasecmp(o.attribute("PartName").value(), partName.c_str()) == 0)
+                    types.remove_child(o);
+                o = next;
+            }
+            w.contentTypes.Changed = true;
+        }
+        if (w.hasDimension && w.sheet.Changed) {
+            pugi::xml_node dim = Child(w.sheet.Doc.document_element(), "dimension");
+            const std::string ref =
+                CellName(w.dimR1, w.dimC1) + (w.dimR1 == w.dimR2 && w.dimC1 == w.dimC2
+                                                  ? std::string()
+                                                  : ":" + CellName(w.dimR2, w.dimC2));
+            dim.attribute("ref").set_value(ref.c_str());
+        }
 
-    // The backup and the new file are given what the workbook has: its mode, owner and group.
-    struct stat like {};
-    if (::stat(w.path.c_str(), &like) != 0) {
-        error = KV_TEXT("Файл книги ") + name +
-                KV_TEXT(" изменен или удален во время сохранения; результаты не сохранены.");
+        // The new package, built in memory from the loaded bytes.
+        std::vector<PartData> parts;
+        for (Impl::Part* part :
+             {&w.contentTypes, &w.workbookRels, &w.workbook, &w.sheet, &w.styles})
+            if (part->Changed || part->Added)
+                parts.push_back({part->Name, Serialize(part->Doc, part->AfterDeclaration)});
+        std::string bytes, reason;
+        if (!BuildPackage(w.original, parts, removeCalcChain ? w.calcChainPart : std::string(),
+                          bytes, reason)) {
+            error =
+                KV_TEXT("Не удалось сохранить книгу ") + name + ": " + Utf8ToCp1251(reason) + ".";
+            return false;
+        }
+
+        // The backup and the new file are given what the workbook has: its mode, owner and group.
+        struct stat like {};
+        if (::stat(w.path.c_str(), &like) != 0) {
+            error = KV_TEXT("Файл книги ") + name +
+                    KV_TEXT(" изменен или удален во время сохранения; результаты не сохранены.");
+            return false;
+        }
+        // An earlier backup is kept: it may be the only copy of the workbook as it was before the
+        // program first changed it. This one takes the next free number.
+        std::string backupWritten;
+        if (!backupPath.empty() &&
+            !WriteNewBackup(backupPath, w.original, like, backupWritten, reason)) {
+            error = KV_TEXT("Не удалось сохранить копию книги ") + Quoted(backupPath) + ": " +
+                    Utf8ToCp1251(reason) + KV_TEXT("; книга не изменена.");
+            return false;
+        }
+        // The last look before replacing: the file may have gone meanwhile.
+        if (!SameStamp(StampOf(w.path), w.stamp)) {
+            error = KV_TEXT("Файл книги ") + name +
+                    KV_TEXT(" изменен или удален во время сохранения; результаты не сохранены.");
+            return false;
+        }
+        // Through a symbolic link the file it names is replaced, not the link.
+        std::string target = w.path;
+        if (char* real = ::realpath(w.path.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+        if (!WriteFileAtomic(target, bytes, reason)) {
+            error =
+                KV_TEXT("Не удалось сохранить книгу ") + name + ": " + Utf8ToCp1251(reason) + ".";
+            return false;
+        }
+        KeepOwner(target, like);
+        w.original = std::move(bytes);
+        w.stamp = StampOf(w.path);
+        for (Impl::Part* part :
+             {&w.contentTypes, &w.workbookRels, &w.workbook, &w.sheet, &w.styles}) {
+            part->Changed = false;
+            part->Added = false;
+        }
+        if (removeCalcChain) w.calcChainPart.clear();
+        w.dropCalcChain = false;
+        ClearChanged();
+        return true;
+    };
+    try {
+        return run();
+    } catch (const std::bad_alloc&) {
+        error = KV_TEXT("Недостаточно памяти, чтобы сохранить книгу ") + Quoted(impl_->path) +
+                KV_TEXT("; книга не изменена.");
         return false;
     }
-    // An earlier backup is kept: it may be the only copy of the workbook as it was before the
-    // program first changed it. This one takes the next free number.
-    std::string backupWritten;
-    if (!backupPath.empty() &&
-        !WriteNewBackup(backupPath, w.original, like, backupWritten, reason)) {
-        error = KV_TEXT("Не удалось сохранить копию книги ") + Quoted(backupPath) + ": " +
-                Utf8ToCp1251(reason) + KV_TEXT("; книга не изменена.");
-        return false;
-    }
-    // The last look before replacing: the file may have gone meanwhile.
-    if (!SameStamp(StampOf(w.path), w.stamp)) {
-        error = KV_TEXT("Файл книги ") + name +
-                KV_TEXT(" изменен или удален во время сохранения; результаты не сохранены.");
-        return false;
-    }
-    // Through a symbolic link the file it names is replaced, not the link.
-    std::string target = w.path;
-    if (char* real = ::realpath(w.path.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
-    if (!WriteFileAtomic(target, bytes, reason)) {
-        error = KV_TEXT("Не удалось сохранить книгу ") + name + ": " + Utf8ToCp1251(reason) + ".";
-        return false;
-    }
-    KeepOwner(target, like);
-    w.original = std::move(bytes);
-    w.stamp = StampOf(w.path);
-    for (Impl::Part* part : {&w.contentTypes, &w.workbookRels, &w.workbook, &w.sheet, &w.styles}) {
-        part->Changed = false;
-        part->Added = false;
-    }
-    if (removeCalcChain) w.calcChainPart.clear();
-    w.dropCalcChain = false;
-    ClearChanged();
-    return true;
 }
 
 }  // namespace kv

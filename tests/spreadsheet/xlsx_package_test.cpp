@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -301,6 +303,45 @@ TEST(XlsxPackage, AWorkbookBombIsRefusedAsTooLargeBeforeItIsUnpacked) {
             EXPECT_LT(peak - before, 8 * 1024) << "KiB more at the peak, " << c.entry;
         }
     }
+}
+
+TEST(XlsxPackage, OutOfMemoryIsReportedAsSuchNotAsDamage) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit does not go with the sanitizer's shadow memory";
+#else
+    TempDir dir;
+    const std::string path = dir.File("rows.xlsx");
+    std::string rows;
+    for (int r = 1; r <= 60000; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n +
+                "\" t=\"inlineStr\"><is><t>x</t></is></c></row>";
+    }
+    ASSERT_TRUE(test::MakeZip(path, MinimalWorkbook(rows)));
+    std::string().swap(rows);
+    // In a child process whose address space ends not far above what it holds: the sheet's
+    // text fits, its parsed form does not.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long size = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmSize:", 0) == 0) size = std::stol(line.substr(7));
+        const rlim_t limit = static_cast<rlim_t>(size + 24 * 1024) * 1024;
+        const rlimit lim{limit, limit};
+        if (::setrlimit(RLIMIT_AS, &lim) != 0) ::_exit(4);
+        XlsxWorkbook wb;
+        std::string error;
+        const bool loaded = wb.Load(path, error);
+        const std::string text = Cp1251ToUtf8(error);
+        ::_exit(loaded ? 3 : text.find("Недостаточно памяти") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another message, 3: it loaded, 4: no limit";
+#endif
 }
 
 }  // namespace
