@@ -24,8 +24,10 @@ namespace xlsx {
 
 // ---- XML parts (xmlpart.cpp) -----------------------------------------------------------------
 
-constexpr unsigned kParseOptions =
-    pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata;
+// A text that is an element's first child is kept in the element itself (parse_embed_pcdata),
+// not in a node of its own: one node fewer for each value of a sheet's cells.
+constexpr unsigned kParseOptions = pugi::parse_default | pugi::parse_declaration |
+                                   pugi::parse_ws_pcdata | pugi::parse_embed_pcdata;
 
 std::string_view LocalName(const char* name);
 pugi::xml_node Child(pugi::xml_node parent, std::string_view local);
