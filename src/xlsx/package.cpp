@@ -4,6 +4,7 @@
 // and the limits that refuse a package made to exhaust memory.
 #include "xlsx/xlsximpl.h"
 
+#include <dirent.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -295,7 +296,17 @@ bool WriteNewBackup(const std::string& backup, std::string_view bytes, const str
     const std::string folder =
         slash == std::string::npos ? std::string() : backup.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? backup : backup.substr(slash + 1);
-    std::string temp = folder + "." + base + ".kronvel-XXXXXX";
+    // What a run killed while writing a backup left behind carries this mark; it goes now.
+    const std::string mark = "." + base + ".kronvel-";
+    if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string_view name(e->d_name);
+            if (name.size() == mark.size() + 6 && name.substr(0, mark.size()) == mark)
+                ::unlink((folder + std::string(name)).c_str());
+        }
+        ::closedir(dir);
+    }
+    std::string temp = folder + mark + "XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
         reason = std::strerror(errno);

@@ -168,6 +168,8 @@ TEST(XlsxPackage, StylesInAlternateContentCountAsOneEntryEach) {
 TEST(XlsxSave, AnEarlierBackupIsKeptAndTheNextTakesTheNextNumber) {
     TempDir dir;
     const std::string path = test::CopyFixture(dir, "calc_example.xlsx", "book.xlsx");
+    // What a run killed while writing its backup left behind is cleared by the next.
+    test::WriteAll(dir.File(".book.before-kronvel.xlsx.kronvel-a1B2c3"), "half a copy");
     std::vector<std::string> states = {ReadAll(path)};
     for (int run = 1; run <= 3; ++run) {
         XlsxWorkbook wb;
