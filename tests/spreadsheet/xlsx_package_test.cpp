@@ -17,6 +17,15 @@
 #include "text/cp1251.h"
 #include "xlsx/xlsx.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_HAS_ASAN 1
+#endif
+#endif
+#ifndef KV_HAS_ASAN
+#define KV_HAS_ASAN 0
+#endif
+
 namespace kv {
 namespace {
 
@@ -308,7 +317,7 @@ TEST(XlsxPackage, AWorkbookBombIsRefusedAsTooLargeBeforeItIsUnpacked) {
 }
 
 TEST(XlsxPackage, OutOfMemoryIsReportedAsSuchNotAsDamage) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || KV_HAS_ASAN
     GTEST_SKIP() << "an address-space limit does not go with the sanitizer's shadow memory";
 #else
     TempDir dir;
