@@ -266,10 +266,6 @@ bool BuildPackage(const std::string& original, const std::vector<PartData>& part
     return read;
 }
 
-}  // namespace xlsx
-
-namespace xlsx {
-
 std::string NumberedBackupPath(const std::string& backup, int n) {
     const auto slash = backup.rfind('/');
     const auto dot = backup.rfind('.');
