@@ -1,10 +1,14 @@
 #include "text/textfile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -81,50 +85,211 @@ std::string JoinLinesCrLf(const std::vector<std::string>& lines) {
     return out;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string& error) {
-    error.clear();
-    std::string tmpl = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) {
-        error = Reason(path, errno);
-        return false;
+namespace {
+
+std::atomic<bool> namedTemporaryFiles{false};
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// ".NAME.kronvel-": the temporary files of a save of NAME, so that a later save can tell the
+// leftovers of a killed one from anybody else's files.
+std::string TemporaryPrefix(const std::string& target) {
+    return "." + NameOf(target) + ".kronvel-";
+}
+
+constexpr std::size_t kSuffixLength = 6;
+
+std::string RandomSuffix() {
+    static std::atomic<std::uint64_t> counter{0};
+    std::uint64_t x =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (static_cast<std::uint64_t>(::getpid()) << 32) ^
+        (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+    static constexpr char kChars[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::string suffix(kSuffixLength, 'a');
+    for (char& c : suffix) {
+        x ^= x >> 33;
+        x *= 0xFF51AFD7ED558CCDull;
+        x ^= x >> 29;
+        c = kChars[x % (sizeof kChars - 1)];
     }
-    // Keep the permissions of the file being replaced, or the usual ones of a new file.
+    return suffix;
+}
+
+// Removes what killed saves of target left in its folder.
+void RemoveLeftovers(const std::string& target) {
+    const std::string folder = FolderOf(target);
+    const std::string prefix = TemporaryPrefix(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() == prefix.size() + kSuffixLength && name.starts_with(prefix))
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+bool ProcFdAvailable() {
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+
+}  // namespace
+
+bool ResolveLinks(const std::string& path, std::string& target, int& err) {
+    target = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+        if (n < 0) {
+            err = errno;
+            return false;
+        }
+        link.resize(static_cast<std::size_t>(n));
+        if (link.empty()) {
+            err = ENOENT;
+            return false;
+        }
+        target = link.front() == '/' ? link : FolderOf(target) + "/" + link;
+    }
+    err = ELOOP;
+    return false;
+}
+
+void AtomicFileWriter::UseNamedTemporaryFiles(bool named) {
+    namedTemporaryFiles = named;
+}
+
+bool AtomicFileWriter::Fail(int err, std::string& error) {
+    error = Reason(path_, err);
+    Abort();
+    return false;
+}
+
+bool AtomicFileWriter::Open(const std::string& path, std::string& error) {
+    Abort();
+    error.clear();
+    path_ = path;
+    int err = 0;
+    if (!ResolveLinks(path, target_, err)) return Fail(err, error);
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        ::fchmod(fd, st.st_mode & 07777);
+    const bool exists = ::stat(target_.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return Fail(EISDIR, error);
+    const std::string folder = FolderOf(target_);
+    RemoveLeftovers(target_);
+
+    if (!namedTemporaryFiles && ProcFdAvailable())
+        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+        // No unnamed files here (or forced off): a named one that a later save recognises.
+        const std::string base = folder + "/" + TemporaryPrefix(target_);
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            tmpName_ = base + RandomSuffix();
+            fd_ = ::open(tmpName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd_ < 0 && errno != EEXIST) break;
+        }
+        if (fd_ < 0) {
+            err = errno;
+            tmpName_.clear();
+            return Fail(err, error);
+        }
+    }
+    // Keep the permissions of the file being replaced, or the usual ones of a new file. The
+    // owner and group stay where the process may set them (a file of another owner that we
+    // may write becomes ours otherwise, as any program's save makes it).
+    if (exists) {
+        if (::fchown(fd_, st.st_uid, st.st_gid) != 0) (void)::fchown(fd_, -1, st.st_gid);
+        ::fchmod(fd_, st.st_mode & 07777);
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
+        ::fchmod(fd_, 0666 & ~mask);
     }
+    return true;
+}
+
+bool AtomicFileWriter::Write(std::string_view bytes, std::string& error) {
+    if (fd_ < 0) return Fail(EBADF, error);
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
+        const ssize_t n = ::write(fd_, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            error = Reason(path, errno);
-            ::close(fd);
-            ::unlink(tmpl.c_str());
-            return false;
+            return Fail(errno, error);
         }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    const int syncErr = ::fsync(fd) != 0 ? errno : 0;
-    const int closeErr = ::close(fd) != 0 ? errno : 0;
-    if (syncErr || closeErr) {
-        error = Reason(path, syncErr ? syncErr : closeErr);
-        ::unlink(tmpl.c_str());
-        return false;
+    return true;
+}
+
+bool AtomicFileWriter::Commit(std::string& error) {
+    if (fd_ < 0) return Fail(EBADF, error);
+    if (::fsync(fd_) != 0) return Fail(errno, error);
+    if (tmpName_.empty()) {
+        // Give the unnamed file a marked name, then rename that over the target: a kill between
+        // the two leaves a name that the next save removes.
+        const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
+        const std::string base = FolderOf(target_) + "/" + TemporaryPrefix(target_);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = base + RandomSuffix();
+            if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                tmpName_ = std::move(name);
+                break;
+            }
+            if (errno != EEXIST) return Fail(errno, error);
+        }
+        if (tmpName_.empty()) return Fail(EEXIST, error);
     }
-    if (::rename(tmpl.c_str(), path.c_str()) != 0) {
-        error = Reason(path, errno);
-        ::unlink(tmpl.c_str());
-        return false;
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(tmpName_.c_str());
+        tmpName_.clear();
+        return Fail(err, error);
+    }
+    if (::rename(tmpName_.c_str(), target_.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(tmpName_.c_str());
+        tmpName_.clear();
+        return Fail(err, error);
+    }
+    tmpName_.clear();
+    // The rename itself reaches the disk with the folder.
+    const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
     }
     return true;
+}
+
+void AtomicFileWriter::Abort() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!tmpName_.empty()) ::unlink(tmpName_.c_str());
+    tmpName_.clear();
+}
+
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string& error) {
+    AtomicFileWriter writer;
+    return writer.Open(path, error) && writer.Write(bytes, error) && writer.Commit(error);
 }
 
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines,

@@ -16,7 +16,41 @@ std::vector<std::string> SplitLines(std::string_view bytes);
 bool ReadTextLines(const std::string& path, std::vector<std::string>& lines, std::string& error);
 // Each line followed by CR LF.
 std::string JoinLinesCrLf(const std::vector<std::string>& lines);
-// Writes a temporary file in the same folder, flushes it to disk and renames it over path.
+// Replaces a file atomically with what is written to it: Open, Write blocks, Commit. Until
+// Commit the target stays as it was; an abort (Abort, destruction, a killed process) leaves no
+// temporary file behind where the system offers unnamed files, and otherwise a name of the
+// form ".NAME.kronvel-XXXXXX" that the next save of the same file removes. A target that is a
+// symbolic link stays one: the file it names is replaced, in that file's own folder. The new
+// file keeps the mode of the file it replaces (and its owner and group where the process may).
+class AtomicFileWriter {
+  public:
+    AtomicFileWriter() = default;
+    ~AtomicFileWriter() { Abort(); }
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    bool Open(const std::string& path, std::string& error);
+    bool Write(std::string_view bytes, std::string& error);
+    // Flushes the data to disk and puts the file in place of the target.
+    bool Commit(std::string& error);
+    void Abort();
+    bool IsOpen() const { return fd_ >= 0; }
+    // Forces the named temporary file even where unnamed ones exist (for tests).
+    static void UseNamedTemporaryFiles(bool named);
+
+  private:
+    bool Fail(int err, std::string& error);
+    int fd_ = -1;
+    std::string path_;     // the target as given (for messages)
+    std::string target_;   // the file replaced: the target, or the file its link names
+    std::string tmpName_;  // the named temporary file; empty while the file has no name
+};
+
+// The file a path finally names, following symbolic links (a dangling link gives the path
+// that the link names). False when the links loop or cannot be read.
+bool ResolveLinks(const std::string& path, std::string& target, int& err);
+
+// Writes the bytes through an AtomicFileWriter.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string& error);
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines,
                     std::string& error);

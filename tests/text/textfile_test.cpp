@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
 
 #include <filesystem>
 #include <string>
@@ -137,6 +143,135 @@ TEST_F(TextFiles, ReadFailsCleanly) {
     ASSERT_TRUE(WriteFileAtomic(Path("here"), "", error));
     EXPECT_TRUE(FileExists(Path("here")));
 }
+
+// Both kinds of temporary file: unnamed where the system has them, marked names otherwise.
+class AtomicWrites : public TextFiles, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        TextFiles::SetUp();
+        AtomicFileWriter::UseNamedTemporaryFiles(GetParam());
+    }
+    void TearDown() override {
+        AtomicFileWriter::UseNamedTemporaryFiles(false);
+        TextFiles::TearDown();
+    }
+    std::string Read(const std::string& path) const {
+        std::string bytes, error;
+        EXPECT_TRUE(ReadFileBytes(path, bytes, error)) << error;
+        return bytes;
+    }
+};
+
+TEST_P(AtomicWrites, StreamedBlocksReplaceTheFileOnlyAtCommit) {
+    const std::string path = Path("result.txt");
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic(path, "old", error)) << error;
+    {
+        AtomicFileWriter writer;
+        ASSERT_TRUE(writer.Open(path, error)) << error;
+        ASSERT_TRUE(writer.Write("new ", error));
+        ASSERT_TRUE(writer.Write(std::string(100000, 'x'), error));
+        EXPECT_EQ(Read(path), "old");
+        ASSERT_TRUE(writer.Commit(error)) << error;
+    }
+    EXPECT_EQ(Read(path).size(), 100004u);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"result.txt"});
+}
+
+TEST_P(AtomicWrites, AnAbandonedWriteLeavesTheOldFileAndNoTemporary) {
+    const std::string path = Path("result.txt");
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic(path, "old", error)) << error;
+    {
+        AtomicFileWriter writer;
+        ASSERT_TRUE(writer.Open(path, error)) << error;
+        ASSERT_TRUE(writer.Write("half", error));
+    }  // destroyed without Commit
+    EXPECT_EQ(Read(path), "old");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"result.txt"});
+}
+
+TEST_P(AtomicWrites, AKilledWriterLeavesNothingTheNextSaveKeeps) {
+    const std::string path = Path("result.txt");
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic(path, "old", error)) << error;
+    for (int i = 0; i < 3; ++i) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            AtomicFileWriter writer;
+            std::string e;
+            if (writer.Open(path, e)) writer.Write("half", e);
+            ::raise(SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+    EXPECT_EQ(Read(path), "old");
+    // A named temporary may survive the kill; the next save of the file removes it.
+    for (const auto& name : Entries()) {
+        if (name != "result.txt") EXPECT_TRUE(GetParam()) << name;
+    }
+    // Another file's leftovers and look-alikes are not ours to remove.
+    fs::path other = dir_ / ".other.txt.kronvel-abcdef";
+    fs::path lookalike = dir_ / ".result.txt.kronvel-abc";
+    std::ofstream(other) << "x";
+    std::ofstream(lookalike) << "x";
+    ASSERT_TRUE(WriteFileAtomic(path, "new", error)) << error;
+    EXPECT_EQ(Read(path), "new");
+    auto names = Entries();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".other.txt.kronvel-abcdef",
+                                               ".result.txt.kronvel-abc", "result.txt"}));
+}
+
+TEST_P(AtomicWrites, ALinkStaysALinkAndItsFileIsReplacedInItsOwnFolder) {
+    fs::create_directory(dir_ / "real");
+    fs::create_directory(dir_ / "links");
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic(Path("real/data.txt"), "old", error)) << error;
+    ASSERT_EQ(::chmod(Path("real/data.txt").c_str(), 0640), 0);
+    // A relative link to a relative link.
+    fs::create_symlink("../real/data.txt", dir_ / "links/first");
+    fs::create_symlink("first", dir_ / "links/second");
+    ASSERT_TRUE(WriteFileAtomic(Path("links/second"), "new", error)) << error;
+    EXPECT_TRUE(fs::is_symlink(dir_ / "links/second"));
+    EXPECT_TRUE(fs::is_symlink(dir_ / "links/first"));
+    EXPECT_EQ(Read(Path("real/data.txt")), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("real/data.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "real"), {}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "links"), {}), 2);
+    // A dangling link gets its file created where it points.
+    fs::create_symlink("real/made.txt", dir_ / "dangling");
+    ASSERT_TRUE(WriteFileAtomic(Path("dangling"), "made", error)) << error;
+    EXPECT_TRUE(fs::is_symlink(dir_ / "dangling"));
+    EXPECT_EQ(Read(Path("real/made.txt")), "made");
+    // A loop is an error, and nothing is written.
+    fs::create_symlink("loop", dir_ / "loop");
+    EXPECT_FALSE(WriteFileAtomic(Path("loop"), "x", error));
+    EXPECT_NE(error.find("loop"), std::string::npos);
+}
+
+TEST_P(AtomicWrites, ANewFileFollowsTheUmaskAndAReplacedOneKeepsItsMode) {
+    const mode_t old = ::umask(027);
+    std::string error;
+    const bool made = WriteFileAtomic(Path("new"), "a", error);
+    ::umask(old);
+    ASSERT_TRUE(made) << error;
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    ASSERT_EQ(::chmod(Path("new").c_str(), 0600), 0);
+    ASSERT_TRUE(WriteFileAtomic(Path("new"), "b", error)) << error;
+    ASSERT_EQ(::stat(Path("new").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+INSTANTIATE_TEST_SUITE_P(TemporaryFiles, AtomicWrites, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Named" : "Unnamed"; });
 
 }  // namespace
 }  // namespace kv
