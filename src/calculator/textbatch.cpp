@@ -21,7 +21,7 @@ bool IsDigit(char c) {
 
 // A result table (or an earlier one saved from the results dialog) starts and ends with a line
 // of equals signs; the line is looked at as read, blanks not removed.
-bool StartsWithEquals(const std::string& line) {
+bool StartsWithEquals(std::string_view line) {
     return !line.empty() && line.front() == '=';
 }
 
@@ -97,17 +97,69 @@ BatchLineFields ReadBatchLine(std::string_view line) {
 }
 
 std::string BatchResultLine(std::int32_t number, const CalcFields& fields, bool error) {
-    std::string line = IntToPadText(number, 4, kBlank);
-    line.reserve(line.size() + fields.Date1.size() + fields.Date2.size() + 16);
-    line += kBlank;
-    line += fields.Date1;
-    line += kBlank;
-    line += IntToPadText(DayCountValue(fields.DayCount), 4, kBlank);
-    line += kBlank;
-    line += fields.Date2;
-    if (error) line += " -> Error";
+    std::string line;
+    line.reserve(fields.Date1.size() + fields.Date2.size() + 32);
+    AppendBatchResultLine(line, number, fields, error);
     return line;
 }
+
+void AppendBatchResultLine(std::string& out, std::int32_t number, const CalcFields& fields,
+                           bool error) {
+    out += IntToPadText(number, 4, kBlank);
+    out += kBlank;
+    out += fields.Date1;
+    out += kBlank;
+    out += IntToPadText(DayCountValue(fields.DayCount), 4, kBlank);
+    out += kBlank;
+    out += fields.Date2;
+    if (error) out += " -> Error";
+}
+
+namespace {
+
+// Calculates one data line and appends its result line to out; true when it ran a calculation.
+bool CalcDataLine(std::string_view line, std::size_t sourceLine, BatchCalculator& calculator,
+                  std::string& out) {
+    const BatchLineFields in = ReadBatchLine(line);
+    calculator.SetMode(cmDate2);
+    calculator.SetDate1(in.Date1);
+    calculator.SetDate2(in.Date2);
+    calculator.SetDayCount(in.DayCount);
+
+    // Which value the line asks for follows from what it gives: a valid Date1 with a
+    // count gives Date2, two valid dates without a count give the count, a valid Date2
+    // with a count gives Date1. A lone date is copied across and marked.
+    const bool date1 = IsDateText(in.Date1);
+    const bool date2 = IsDateText(in.Date2);
+    const bool counted = DayCountValue(in.DayCount) > 0;
+    bool run = false;
+    bool error = false;
+    if (date1 && counted) {
+        run = true;
+    } else if (date1 && date2) {
+        calculator.SetMode(cmDays);
+        run = true;
+    } else if (date1) {
+        calculator.SetDate2(in.Date1);
+        error = true;
+    } else if (date2 && counted) {
+        calculator.SetMode(cmDate1);
+        run = true;
+    } else if (date2) {
+        calculator.SetDate1(in.Date2);
+        error = true;
+    } else {
+        error = true;
+    }
+    if (run) {
+        if (const CalcMessage message = calculator.Calculate())
+            calculator.ReportMessage(sourceLine, message);
+    }
+    AppendBatchResultLine(out, in.Number, calculator.Fields(), error);
+    return run;
+}
+
+}  // namespace
 
 std::size_t CalcTextBatch(std::vector<std::string>& lines, BatchCalculator& calculator) {
     if (lines.empty()) return 0;
@@ -122,49 +174,48 @@ std::size_t CalcTextBatch(std::vector<std::string>& lines, BatchCalculator& calc
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::string& line = lines[i];
         if (IsBatchDataLine(line)) {
-            const BatchLineFields in = ReadBatchLine(line);
-            calculator.SetMode(cmDate2);
-            calculator.SetDate1(in.Date1);
-            calculator.SetDate2(in.Date2);
-            calculator.SetDayCount(in.DayCount);
-
-            // Which value the line asks for follows from what it gives: a valid Date1 with a
-            // count gives Date2, two valid dates without a count give the count, a valid Date2
-            // with a count gives Date1. A lone date is copied across and marked.
-            const bool date1 = IsDateText(in.Date1);
-            const bool date2 = IsDateText(in.Date2);
-            const bool counted = DayCountValue(in.DayCount) > 0;
-            bool run = false;
-            bool error = false;
-            if (date1 && counted) {
-                run = true;
-            } else if (date1 && date2) {
-                calculator.SetMode(cmDays);
-                run = true;
-            } else if (date1) {
-                calculator.SetDate2(in.Date1);
-                error = true;
-            } else if (date2 && counted) {
-                calculator.SetMode(cmDate1);
-                run = true;
-            } else if (date2) {
-                calculator.SetDate1(in.Date2);
-                error = true;
-            } else {
-                error = true;
-            }
-            if (run) {
-                ++calculated;
-                if (const CalcMessage message = calculator.Calculate())
-                    calculator.ReportMessage(i + 1 - headingLines, message);
-            }
-            line = BatchResultLine(in.Number, calculator.Fields(), error);
+            std::string result;
+            if (CalcDataLine(line, i + 1 - headingLines, calculator, result)) ++calculated;
+            line = std::move(result);
         }
         calculator.LineDone();
     }
     if (!StartsWithEquals(lines.back())) lines.push_back(BatchClosingLine());
     calculator.LineDone();
     return calculated;
+}
+
+TextBatchStream::TextBatchStream(BatchCalculator& calculator, std::string_view lineEnd)
+    : calculator_(calculator), lineEnd_(lineEnd) {}
+
+void TextBatchStream::Line(std::string_view line, std::string& out) {
+    if (sourceLine_++ == 0) {
+        if (!StartsWithEquals(line)) {
+            for (const auto& heading : BatchHeadingLines()) {
+                out += heading;
+                out += lineEnd_;
+            }
+        }
+        calculator_.SetMode(cmDate2);
+    }
+    if (IsBatchDataLine(line)) {
+        if (CalcDataLine(line, sourceLine_, calculator_, out)) ++calculated_;
+        lastClosing_ = false;
+    } else {
+        out += line;
+        lastClosing_ = StartsWithEquals(line);
+    }
+    out += lineEnd_;
+    calculator_.LineDone();
+}
+
+void TextBatchStream::Finish(std::string& out) {
+    if (sourceLine_ == 0) return;
+    if (!lastClosing_) {
+        out += BatchClosingLine();
+        out += lineEnd_;
+    }
+    calculator_.LineDone();
 }
 
 }  // namespace kv

@@ -80,9 +80,30 @@ BatchLineFields ReadBatchLine(std::string_view line);
 
 // The result line: number in 4, Date1, value of DayCount in 4, Date2, and " -> Error" when asked.
 std::string BatchResultLine(std::int32_t number, const CalcFields& fields, bool error);
+void AppendBatchResultLine(std::string& out, std::int32_t number, const CalcFields& fields,
+                           bool error);
 
 // Calculates every data line of the list in place, adds the heading and the closing line where
 // they are missing, and returns the number of lines calculated. An empty list stays empty.
 std::size_t CalcTextBatch(std::vector<std::string>& lines, BatchCalculator& calculator);
+
+// The same batch over lines that come one at a time, for files of any size: the output lines
+// for each input line are appended to a buffer, each followed by lineEnd, and only the closing
+// line waits for the end. The output is the one CalcTextBatch gives for the same lines.
+class TextBatchStream {
+  public:
+    TextBatchStream(BatchCalculator& calculator, std::string_view lineEnd);
+    void Line(std::string_view line, std::string& out);
+    // Adds the closing line where the last line is not one already.
+    void Finish(std::string& out);
+    std::size_t Calculated() const { return calculated_; }
+
+  private:
+    BatchCalculator& calculator_;
+    std::string lineEnd_;
+    std::size_t sourceLine_ = 0;
+    std::size_t calculated_ = 0;
+    bool lastClosing_ = false;
+};
 
 }  // namespace kv

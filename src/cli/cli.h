@@ -2,6 +2,7 @@
 // Shared pieces of kronvel-cli: option parsing, output in UTF-8, the data folder, and the
 // entry points of the subcommands (one file each).
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -51,6 +52,17 @@ std::string DataDir(const ParsedArgs& parsed);
 
 // Code page 1251 text to UTF-8 lines on a stream.
 void PrintLine(std::ostream& out, std::string_view text1251);
+
+// Runs FILE line by line: onLine appends the result lines of each line (each followed by the
+// line end it is given) to a buffer that goes to OUT (atomically; empty OUT: standard output)
+// in large blocks, and onEnd appends what closes the output. A line longer than 1 MiB, or a
+// file that cannot be read or written, ends the run with one line on standard error and
+// exit status 2, and OUT is then left as it was.
+using LineHandler =
+    std::function<void(std::string_view line, std::string_view lineEnd, std::string& out)>;
+using EndHandler = std::function<void(std::string_view lineEnd, std::string& out)>;
+int StreamLines(const std::string& file, const std::string& out, const LineHandler& onLine,
+                const EndHandler& onEnd);
 
 int RunCalc(const std::vector<std::string>& args);
 int RunMonth(const std::vector<std::string>& args);

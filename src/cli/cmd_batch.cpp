@@ -9,7 +9,6 @@
 #include "cli/cli.h"
 #include "holidays/kvcalendar.h"
 #include "text/cp1251.h"
-#include "text/textfile.h"
 
 namespace kv::cli {
 
@@ -33,13 +32,6 @@ int RunBatch(const std::vector<std::string>& args) {
         parsed.Last({"--holidays", "--no-holidays"}).value_or("--holidays") == "--holidays";
     const std::string dir = DataDir(parsed);
 
-    std::vector<std::string> lines;
-    std::string error;
-    if (!ReadTextLines(file, lines, error)) {
-        std::cerr << "kronvel-cli: cannot read " << error << "\n";
-        return kBadUsage;
-    }
-
     // The holiday calendar only reads the year files in DIR: nothing is ever written there.
     kvCalendar calendar(Today(), dir);
     calendar.ReadOnly = true;
@@ -50,32 +42,13 @@ int RunBatch(const std::vector<std::string>& args) {
                                          std::cerr << "kronvel-cli: " << file << ": line " << line
                                                    << ": " << Cp1251ToUtf8(message.Text) << "\n";
                                      });
-    CalcTextBatch(lines, calculator);
-
-    if (!out.empty()) {
-        if (!WriteTextLines(out, lines, error)) {
-            std::cerr << "kronvel-cli: cannot write " << error << "\n";
-            return kBadUsage;
-        }
-        return kDone;
-    }
-    std::string text;
-    for (const auto& line : lines) {
-        text += Cp1251ToUtf8(line);
-        text += '\n';
-        // Written in pieces, so a large file never needs a second copy of itself in memory.
-        if (text.size() >= (1u << 16)) {
-            std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-            text.clear();
-        }
-    }
-    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-    std::cout.flush();
-    if (!std::cout) {
-        std::cerr << "kronvel-cli: cannot write the results to standard output\n";
-        return kBadUsage;
-    }
-    return kDone;
+    TextBatchStream batch(calculator, out.empty() ? "\n" : "\r\n");
+    return StreamLines(
+        file, out,
+        [&batch](std::string_view line, std::string_view, std::string& result) {
+            batch.Line(line, result);
+        },
+        [&batch](std::string_view, std::string& result) { batch.Finish(result); });
 }
 
 }  // namespace kv::cli

@@ -10,21 +10,35 @@ int RunProtocol(const std::vector<std::string>& args) {
     const ParsedArgs parsed = ParseArgs(args, {}, {"-o"});
     if (parsed.Positional.size() != 1)
         throw UsageError{"protocol needs exactly one FILE (usage: protocol [-o OUT] FILE)"};
-    ServiceProtocol protocol;
-    std::string error;
-    // The messages carry the path as the user gave it, so they go out as raw bytes.
-    if (!LoadProtocolFile(parsed.Positional[0], protocol, error))
-        throw UsageError{"cannot read " + error};
-    EvaluateProtocol(protocol);
-    if (const auto out = parsed.Values.find("-o"); out != parsed.Values.end()) {
-        if (out->second.empty()) throw UsageError{"-o needs a file name"};
-        if (!SaveProtocolFile(out->second, protocol, error))
-            throw UsageError{"cannot write " + error};
-        return kDone;
+    std::string out;
+    if (const auto it = parsed.Values.find("-o"); it != parsed.Values.end()) {
+        out = it->second;
+        if (out.empty()) throw UsageError{"-o needs a file name"};
     }
-    for (const auto& line : protocol) PrintLine(std::cout, line);
-    std::cout.flush();
-    return std::cout ? kDone : kBadUsage;
+    // Every line is evaluated on its own, so the protocol streams through: the lines of an
+    // earlier evaluation drop out, and the closing lines follow the last line.
+    ServiceTotals totals;
+    bool anyLine = false;
+    std::string kept;
+    return StreamLines(
+        parsed.Positional[0], out,
+        [&](std::string_view line, std::string_view lineEnd, std::string& result) {
+            anyLine = true;
+            kept.assign(line);
+            if (!EvaluateProtocolLine(kept, totals)) return;
+            result += kept;
+            result += lineEnd;
+        },
+        [&](std::string_view lineEnd, std::string& result) {
+            if (anyLine) {
+                result += ProtocolSeparatorLine();
+                result += lineEnd;
+                result += ProtocolResultLine(totals.TotalDays, totals.TotalYmd);
+                result += lineEnd;
+            }
+            result += ProtocolNoteLine();
+            result += lineEnd;
+        });
 }
 
 }  // namespace kv::cli

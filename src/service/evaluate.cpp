@@ -265,6 +265,30 @@ const std::string& ProtocolNoteLine() {
     return line;
 }
 
+namespace {
+void EvaluateKeptLine(std::string& stored, ServiceTotals& totals) {
+    const std::string text = TrimmedCopy(stored);
+    const char first = text.empty() ? '*' : text.front();
+    if (first == '\'' || first == '*' || first == ';') {
+        // a comment or a line taken out of the count: left as it is
+    } else if (first == '!') {
+        std::string rebuilt;
+        stored =
+            EvaluateReadyLine(text, totals, rebuilt) ? std::move(rebuilt) : MarkReadyLine(stored);
+    } else {
+        std::string rebuilt;
+        stored =
+            EvaluateDateLine(text, totals, rebuilt) ? std::move(rebuilt) : MarkDateLine(stored);
+    }
+}
+}  // namespace
+
+bool EvaluateProtocolLine(std::string& line, ServiceTotals& totals) {
+    if (IsOldResultLine(line)) return false;
+    EvaluateKeptLine(line, totals);
+    return true;
+}
+
 ProtocolResult EvaluateProtocol(ServiceProtocol& protocol,
                                 const ProtocolLineCallback& afterEachLine) {
     const auto step = [&] {
@@ -282,19 +306,7 @@ ProtocolResult EvaluateProtocol(ServiceProtocol& protocol,
         protocol = std::move(kept);
 
         for (auto& stored : protocol) {
-            const std::string text = TrimmedCopy(stored);
-            const char first = text.empty() ? '*' : text.front();
-            if (first == '\'' || first == '*' || first == ';') {
-                // a comment or a line taken out of the count: left as it is
-            } else if (first == '!') {
-                std::string rebuilt;
-                stored = EvaluateReadyLine(text, totals, rebuilt) ? std::move(rebuilt)
-                                                                  : MarkReadyLine(stored);
-            } else {
-                std::string rebuilt;
-                stored = EvaluateDateLine(text, totals, rebuilt) ? std::move(rebuilt)
-                                                                 : MarkDateLine(stored);
-            }
+            EvaluateKeptLine(stored, totals);
             step();
         }
         protocol.push_back(ProtocolSeparatorLine());

@@ -62,6 +62,12 @@ using ProtocolLineCallback = std::function<void()>;
 ProtocolResult EvaluateProtocol(ServiceProtocol& protocol,
                                 const ProtocolLineCallback& afterEachLine = {});
 
+// One line of that evaluation, for callers that stream a protocol: false for a line that an
+// earlier evaluation added (it is dropped); otherwise the line is evaluated in place and its
+// period counted in totals. A protocol that had any line at all ends with the separator and
+// the result line, and every protocol with the note line.
+bool EvaluateProtocolLine(std::string& line, ServiceTotals& totals);
+
 // The three lines that close an evaluated protocol.
 const std::string& ProtocolSeparatorLine();
 std::string ProtocolResultLine(std::int32_t totalDays, const YmdPeriod& totalYmd);

@@ -23,6 +23,11 @@ void AppendUtf8(std::string& out, char32_t cp) {
 std::string Cp1251ToUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 2);
+    AppendCp1251AsUtf8(out, text);
+    return out;
+}
+
+void AppendCp1251AsUtf8(std::string& out, std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         // Runs of ASCII (most of a batch file) are copied as they are.
@@ -35,7 +40,6 @@ std::string Cp1251ToUtf8(std::string_view text) {
         AppendUtf8(out, cp);
         i = run + 1;
     }
-    return out;
 }
 
 std::string Utf8ToCp1251(std::string_view text) {

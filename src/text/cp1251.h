@@ -99,6 +99,8 @@ consteval Literal<N> MakeLiteral(const char (&utf8)[N]) {
 void AppendUtf8(std::string& out, char32_t cp);
 // Text in code page 1251 to UTF-8 (unassigned byte 0x98 becomes U+FFFD).
 std::string Cp1251ToUtf8(std::string_view text);
+// The same, appended to out.
+void AppendCp1251AsUtf8(std::string& out, std::string_view text);
 // UTF-8 to code page 1251; a character that code page 1251 lacks becomes '?'.
 std::string Utf8ToCp1251(std::string_view text);
 

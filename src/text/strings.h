@@ -12,7 +12,7 @@ namespace kv {
 
 // A set of 8-bit characters, used as field separators.
 class CharSet {
-public:
+  public:
     CharSet() = default;
     CharSet(std::initializer_list<unsigned char> members) {
         for (unsigned char c : members) bits_.set(c);
@@ -20,7 +20,7 @@ public:
     bool Contains(char c) const { return bits_.test(static_cast<unsigned char>(c)); }
     void Add(char c) { bits_.set(static_cast<unsigned char>(c)); }
 
-private:
+  private:
     std::bitset<256> bits_;
 };
 

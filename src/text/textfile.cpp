@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -290,6 +291,103 @@ void AtomicFileWriter::Abort() {
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string& error) {
     AtomicFileWriter writer;
     return writer.Open(path, error) && writer.Write(bytes, error) && writer.Commit(error);
+}
+
+namespace {
+constexpr std::size_t kReadBlock = std::size_t{1} << 18;
+}
+
+LineReader::LineReader(std::size_t maxLine) : maxLine_(maxLine) {}
+
+LineReader::~LineReader() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool LineReader::Open(const std::string& path, std::string& error) {
+    error.clear();
+    path_ = path;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        error = Reason(path, errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+        error = Reason(path, S_ISDIR(st.st_mode) ? EISDIR : errno);
+        return false;
+    }
+    // Room for the longest line, its line end and a block read after it.
+    buffer_.resize(maxLine_ + 2 + kReadBlock);
+    return true;
+}
+
+// Reads one more block behind the unread bytes (moved to the front first). False at the end of
+// the file or on an error.
+bool LineReader::Fill() {
+    if (eof_ || fd_ < 0) return false;
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    const std::size_t room = std::min(kReadBlock, buffer_.size() - end_);
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer_.data() + end_, room);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error_ = Reason(path_, errno);
+            eof_ = true;
+            return false;
+        }
+        if (n == 0) eof_ = true;
+        end_ += static_cast<std::size_t>(n);
+        return n > 0;
+    }
+}
+
+bool LineReader::Next(std::string_view& line) {
+    if (fd_ < 0 || tooLong_ || !error_.empty()) return false;
+    std::size_t scanned = begin_;  // no line end before this
+    for (;;) {
+        const char* data = buffer_.data();
+        const char* from = data + scanned;
+        const char* to = data + end_;
+        // The first CR or LF: the first LF, then any CR before it.
+        const char* lf = static_cast<const char*>(std::memchr(from, '\n', to - from));
+        const char* stop = lf ? lf : to;
+        const char* cr = static_cast<const char*>(std::memchr(from, '\r', stop - from));
+        const char* nl = cr ? cr : lf;
+        // A CR at the end of what was read may be the first half of a CR LF.
+        if (nl && !(nl == cr && nl + 1 == to && !eof_)) {
+            const std::size_t length = static_cast<std::size_t>(nl - (data + begin_));
+            if (length > maxLine_) break;
+            line = std::string_view(data + begin_, length);
+            begin_ = static_cast<std::size_t>(nl - data) + 1;
+            if (*nl == '\r' && begin_ < end_ && data[begin_] == '\n') ++begin_;
+            ++lineNumber_;
+            return true;
+        }
+        scanned = nl ? static_cast<std::size_t>(nl - data) : end_;
+        if (end_ - begin_ > maxLine_ + 1) break;
+        const std::size_t offset = begin_;
+        if (!Fill()) {
+            if (!error_.empty()) return false;
+            if (eof_ && nl == nullptr) {
+                if (end_ == begin_) return false;
+                // A last line without a line end.
+                if (end_ - begin_ > maxLine_) break;
+                line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+                begin_ = end_;
+                ++lineNumber_;
+                return true;
+            }
+        }
+        scanned -= offset - begin_;
+    }
+    tooLong_ = true;
+    ++lineNumber_;
+    error_ = Reason(path_, EFBIG);
+    return false;
 }
 
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines,

@@ -50,6 +50,40 @@ class AtomicFileWriter {
 // that the link names). False when the links loop or cannot be read.
 bool ResolveLinks(const std::string& path, std::string& target, int& err);
 
+// The lines of a file read in blocks, for files of any size in bounded memory. Line ends are
+// those of SplitLines; a line longer than the limit stops the reading with an error.
+class LineReader {
+  public:
+    static constexpr std::size_t kDefaultMaxLine = std::size_t{1} << 20;
+    explicit LineReader(std::size_t maxLine = kDefaultMaxLine);
+    ~LineReader();
+    LineReader(const LineReader&) = delete;
+    LineReader& operator=(const LineReader&) = delete;
+
+    bool Open(const std::string& path, std::string& error);
+    // The next line, valid until the next call. False at the end of the file or on an error
+    // (then Error() is set).
+    bool Next(std::string_view& line);
+    // The number of the line Next gave last, from 1.
+    std::size_t LineNumber() const { return lineNumber_; }
+    bool TooLong() const { return tooLong_; }
+    const std::string& Error() const { return error_; }
+    std::size_t MaxLine() const { return maxLine_; }
+
+  private:
+    bool Fill();
+    std::size_t maxLine_;
+    int fd_ = -1;
+    std::string path_;
+    std::string buffer_;
+    std::size_t begin_ = 0;  // the unread bytes are buffer_[begin_, end_)
+    std::size_t end_ = 0;
+    bool eof_ = false;
+    bool tooLong_ = false;
+    std::size_t lineNumber_ = 0;
+    std::string error_;
+};
+
 // Writes the bytes through an AtomicFileWriter.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string& error);
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines,

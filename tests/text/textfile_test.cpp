@@ -211,7 +211,9 @@ TEST_P(AtomicWrites, AKilledWriterLeavesNothingTheNextSaveKeeps) {
     EXPECT_EQ(Read(path), "old");
     // A named temporary may survive the kill; the next save of the file removes it.
     for (const auto& name : Entries()) {
-        if (name != "result.txt") EXPECT_TRUE(GetParam()) << name;
+        if (name != "result.txt") {
+            EXPECT_TRUE(GetParam()) << name;
+        }
     }
     // Another file's leftovers and look-alikes are not ours to remove.
     fs::path other = dir_ / ".other.txt.kronvel-abcdef";
@@ -268,6 +270,63 @@ TEST_P(AtomicWrites, ANewFileFollowsTheUmaskAndAReplacedOneKeepsItsMode) {
     ASSERT_TRUE(WriteFileAtomic(Path("new"), "b", error)) << error;
     ASSERT_EQ(::stat(Path("new").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+TEST_F(TextFiles, TheLineReaderGivesTheLinesOfSplitLines) {
+    // Inputs around the line limit (8 bytes here) and the ends a block can cut.
+    const std::string inputs[] = {
+        "",
+        "a",
+        "a\r\nb\r\n",
+        "a\rb\nc",
+        "a\n\rb",
+        "\r\n\r\n\r",
+        "12345678\r\n12345678",
+        std::string("a\0b\r\n\0", 7),
+        std::string(300000, '\n') + "\r" + "x\r\ny",  // a CR LF beyond the first block
+    };
+    for (const auto& bytes : inputs) {
+        std::string error;
+        ASSERT_TRUE(WriteFileAtomic(Path("in"), bytes, error));
+        LineReader reader(8);
+        ASSERT_TRUE(reader.Open(Path("in"), error)) << error;
+        Lines lines;
+        std::string_view line;
+        while (reader.Next(line)) lines.emplace_back(line);
+        EXPECT_TRUE(reader.Error().empty()) << reader.Error();
+        EXPECT_EQ(lines, SplitLines(bytes)) << testing::PrintToString(bytes.substr(0, 40));
+        EXPECT_EQ(reader.LineNumber(), lines.size());
+    }
+}
+
+TEST_F(TextFiles, TheLineReaderStopsAtALineOverTheLimit) {
+    struct Case {
+        std::string bytes;
+        std::size_t line;  // the number of the line that is too long
+    };
+    const Case cases[] = {
+        {"ok\r\n123456789\r\nok\r\n", 2},
+        {"ok\n123456789", 2},
+        {std::string(2000000, 'x'), 1},  // an endless line stands for /dev/zero
+        {std::string(2000000, '\0') + "\n", 1},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        ASSERT_TRUE(WriteFileAtomic(Path("in"), c.bytes, error));
+        LineReader reader(8);
+        ASSERT_TRUE(reader.Open(Path("in"), error)) << error;
+        std::string_view line;
+        std::size_t good = 0;
+        while (reader.Next(line)) ++good;
+        EXPECT_TRUE(reader.TooLong());
+        EXPECT_EQ(reader.LineNumber(), c.line);
+        EXPECT_EQ(good, c.line - 1);
+    }
+    LineReader reader;
+    std::string error;
+    EXPECT_FALSE(reader.Open(Path("none"), error));
+    EXPECT_NE(error.find("none"), std::string::npos);
+    EXPECT_FALSE(reader.Open(dir_.string(), error));
 }
 
 INSTANTIATE_TEST_SUITE_P(TemporaryFiles, AtomicWrites, ::testing::Values(false, true),

@@ -1,0 +1,94 @@
+// The line-by-line run shared by `batch` and `protocol`: the input is read in blocks and every
+// result goes out as it is made, so a file of any size runs in the same small memory.
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "cli/cli.h"
+#include "text/cp1251.h"
+#include "text/textfile.h"
+
+namespace kv::cli {
+
+namespace {
+
+// Results are written in blocks of about this size.
+constexpr std::size_t kOutputBlock = std::size_t{1} << 20;
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+int StreamLines(const std::string& file, const std::string& out, const LineHandler& onLine,
+                const EndHandler& onEnd) {
+    LineReader reader;
+    std::string error;
+    if (!reader.Open(file, error)) {
+        std::cerr << "kronvel-cli: cannot read " << error << "\n";
+        return kBadUsage;
+    }
+    AtomicFileWriter writer;
+    if (!out.empty() && !writer.Open(out, error)) {
+        std::cerr << "kronvel-cli: cannot write " << error << "\n";
+        return kBadUsage;
+    }
+    // -o OUT takes the lines as they are (code page 1251, CR LF); standard output gets UTF-8.
+    const bool toFile = !out.empty();
+    const std::string_view lineEnd = toFile ? "\r\n" : "\n";
+    std::string lines;
+    std::string utf8;
+    lines.reserve(kOutputBlock + (std::size_t{1} << 16));
+    const auto flush = [&]() {
+        if (toFile) {
+            if (!writer.Write(lines, error)) return false;
+        } else {
+            utf8.clear();
+            AppendCp1251AsUtf8(utf8, lines);
+            std::cout.flush();
+            if (!WriteAll(STDOUT_FILENO, utf8)) {
+                error = std::string("standard output: ") + std::strerror(errno);
+                return false;
+            }
+        }
+        lines.clear();
+        return true;
+    };
+    std::string_view line;
+    while (reader.Next(line)) {
+        onLine(line, lineEnd, lines);
+        if (lines.size() >= kOutputBlock && !flush()) {
+            std::cerr << "kronvel-cli: cannot write " << error << "\n";
+            return kBadUsage;
+        }
+    }
+    if (reader.TooLong()) {
+        std::cerr << "kronvel-cli: " << file << ": line " << reader.LineNumber()
+                  << " is longer than " << reader.MaxLine() << " bytes; nothing was written\n";
+        return kBadUsage;
+    }
+    if (!reader.Error().empty()) {
+        std::cerr << "kronvel-cli: cannot read " << reader.Error() << "\n";
+        return kBadUsage;
+    }
+    onEnd(lineEnd, lines);
+    if (!flush() || (toFile && !writer.Commit(error))) {
+        std::cerr << "kronvel-cli: cannot write " << error << "\n";
+        return kBadUsage;
+    }
+    return kDone;
+}
+
+}  // namespace kv::cli
