@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "calculator/textbatch.h"
 #include "cli/cli_fixture.h"
+#include "holidays/kvcalendar.h"
+#include "text/textfile.h"
 
 namespace {
 
@@ -153,6 +157,70 @@ TEST_F(BatchCli, EmptyFileGivesNothing) {
     ASSERT_EQ(Run(DataDir() + " -o " + Quoted("out.txt") + " " + Quoted("empty.txt")), 0);
     EXPECT_TRUE(fs::exists(dir_ / "out.txt"));
     EXPECT_EQ(Read(Path("out.txt")), "");
+}
+
+// A file many read and write blocks long comes out as the whole-file batch makes it.
+TEST_F(BatchCli, ALargeFileStreamsToTheSameLinesAsTheWholeFileBatch) {
+    Write("data/YE2024.ckv", "01:> 1 2 3 4 5 6 7 8\r\n05:> 1 9\r\n");
+    Write("data/YE2025.ckv", "01:> 1 2 3 6 7 8\r\n");
+    std::string input = "' a comment\r\n";
+    for (int i = 0; i < 120000; ++i) {
+        const int day = 1 + i % 28, month = 1 + i % 12;
+        char line[80];
+        switch (i % 4) {
+            case 0:
+                std::snprintf(line, sizeof line, "%d %02d.%02d.2024 %d\r\n", i, day, month,
+                              i % 400);
+                break;
+            case 1:
+                std::snprintf(line, sizeof line, "%d %02d.%02d.2024 0 %02d.%02d.2025\n", i, day,
+                              month, day, month);
+                break;
+            case 2:
+                std::snprintf(line, sizeof line, "%d x %d %02d.%02d.2025\r", i, i % 50 + 1, day,
+                              month);
+                break;
+            default:
+                std::snprintf(line, sizeof line, "  %d   %02d.13.2024  \r\n", i, day);
+                break;
+        }
+        input += line;
+    }
+    input += "4 01.03.2024 2";  // no line end at the end
+    Write("in.txt", input);
+    ASSERT_EQ(Run("--rule 3 " + DataDir() + " -o " + Quoted("out.txt") + " " + Quoted("in.txt")), 0)
+        << err_;
+
+    std::vector<std::string> lines = kv::SplitLines(input);
+    kv::kvCalendar calendar(kv::Today(), Path("data") + "/");
+    calendar.ReadOnly = true;
+    calendar.HolidayYesAutoSaveToFile = false;
+    calendar.KeepYearFiles = true;
+    kv::CalcChoices choices;
+    choices.Rule = kv::rrNoWeekends;
+    choices.WithoutHolidays = true;
+    kv::FieldsBatchCalculator calculator(choices, calendar);
+    kv::CalcTextBatch(lines, calculator);
+    const std::string out = Read(Path("out.txt"));
+    EXPECT_EQ(out.size(), kv::JoinLinesCrLf(lines).size());
+    EXPECT_TRUE(out == kv::JoinLinesCrLf(lines));
+}
+
+// An endless line (as /dev/zero gives) stops both line commands with exit status 2 and a
+// message naming the line; an existing OUT stays as it was and nothing else appears.
+TEST_F(BatchCli, ALineOverOneMebibyteStopsTheRunAndLeavesOutAlone) {
+    Write("long.txt", "1 01.03.2001 10\r\n2 01.03.2001 10\r\n" + std::string(3 << 20, '\0'));
+    for (const std::string command : {"batch", "protocol"}) {
+        Write("out.txt", "old");
+        const std::string dir = command == "batch" ? DataDir() + " " : "";
+        EXPECT_EQ(RunCli(command, dir + "-o " + Quoted("out.txt") + " " + Quoted("long.txt")), 2)
+            << command;
+        EXPECT_NE(err_.find("line 3 "), std::string::npos) << err_;
+        EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+        EXPECT_EQ(Read(Path("out.txt")), "old");
+        EXPECT_EQ(Names("."),
+                  (std::vector<std::string>{"data", "long.txt", "out.txt", "stderr", "stdout"}));
+    }
 }
 
 }  // namespace
