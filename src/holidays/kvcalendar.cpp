@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "holidays/runningcounts.h"
 #include "text/cp1251.h"
 #include "text/strings.h"
 #include "text/textfile.h"
@@ -133,7 +134,8 @@ int FirstWeekday(int year, int month) {
     return w >= 1 && w <= 7 ? w : 0;
 }
 
-DayCounts CountMask(int year, int month, MonthHolidays holidays, MonthHolidays range) {
+KV_POPCNT_CLONES DayCounts CountMask(int year, int month, MonthHolidays holidays,
+                                     MonthHolidays range) {
     DayCounts c;
     const int w1 = FirstWeekday(year, month);
     if (w1 == 0) return c;
@@ -196,7 +198,7 @@ bool InGridYears(int year) {
 // month (and that one once left) is read from its year file, each file once per count. When the
 // count has left the shown month, the shown month is reloaded from its file at the end, just
 // as moving the display there and back would have done.
-struct kvCalendar::Impl {
+struct kvCalendar::Impl final : RunningCounts::Source {
     struct YearFile {
         bool Ok = true;
         std::string Error;
@@ -277,9 +279,9 @@ struct kvCalendar::Impl {
                 cal.LoadHolidayFile();
             } else {
                 YearFile& file = it->second;
-                if (Kept())
-                    cal.holidayList_ = file.Lines;
-                else
+                if (Kept()) {
+                    if (cal.holidayList_ != file.Lines) cal.holidayList_ = file.Lines;
+                } else
                     cal.holidayList_ = std::move(file.Lines);
                 cal.monthHolidays_ = file.Ok ? file.Months[shownMonth] : 0;
                 cal.listUnreadable_ = !file.Ok;
@@ -298,6 +300,15 @@ struct kvCalendar::Impl {
 
     bool Kept() const { return &years != &ownYears; }
 
+    const std::array<MonthHolidays, 13>* YearHolidays(int year) override {
+        const YearFile& file = Year(year);
+        return file.Ok ? &file.Months : nullptr;
+    }
+
+    // The running counts of the kept year files, when this count may use them: the shown
+    // month's holidays in memory must be those of its file (the count looks at both).
+    RunningCounts* Running();
+
     YearMap ownYears;
     YearMap& years;
     kvCalendar& cal;
@@ -312,6 +323,7 @@ struct kvCalendar::Impl {
 
 struct kvCalendar::YearCache {
     Impl::YearMap Years;
+    std::unique_ptr<RunningCounts> Running;
     std::string Folder;  // the folder and extension the files were read with
     std::string Extension;
 };
@@ -321,10 +333,20 @@ kvCalendar::Impl::YearMap& kvCalendar::Impl::KeptYears(kvCalendar& c) {
     YearCache& cache = *c.yearCache_;
     if (cache.Folder != c.HolidayNameDirDays || cache.Extension != c.HolidayFileExtDays) {
         cache.Years.clear();
+        cache.Running.reset();
         cache.Folder = c.HolidayNameDirDays;
         cache.Extension = c.HolidayFileExtDays;
     }
     return cache.Years;
+}
+
+RunningCounts* kvCalendar::Impl::Running() {
+    if (!Kept() || shownUnreadable) return nullptr;
+    const YearFile& shown = Year(shownYear);
+    if (!shown.Ok || shown.Months[shownMonth] != shownHolidays) return nullptr;
+    auto& running = cal.yearCache_->Running;
+    if (!running) running = std::make_unique<RunningCounts>(MonthCounting{CountMask, CountedDays});
+    return running.get();
 }
 
 // ---- construction
@@ -538,6 +560,18 @@ bool kvCalendar::AddDaysSkipping(unsigned flags, u16 year, u16 month, u16 day, s
     if (!InGridYears(year) || month < 1 || month > 12) return false;
 
     Impl count(*this);
+    if (RunningCounts* running = count.Running(); running && year >= GregorianFirstYear) {
+        const Date from{year, month,
+                        static_cast<u16>(std::clamp<int>(day, 1, MonthLength(year, month)))};
+        const auto r = running->Forward(flags, from, n, count, result);
+        if (r != RunningCounts::Result::Unreadable) {
+            if (r != RunningCounts::Result::Done) result = Date{};
+            count.left = true;
+            count.Finish();
+            return r == RunningCounts::Result::Done;
+        }
+        result = Date{};
+    }
     int y = year, m = month;
     int first = std::clamp<int>(day, 1, MonthLength(y, m));
     count.Enter(y, m);
@@ -585,6 +619,19 @@ bool kvCalendar::SubtractDaysSkipping(unsigned flags, u16 year, u16 month, u16 d
     if (!InGridYears(year) || month < 1 || month > 12) return false;
 
     Impl count(*this);
+    if (RunningCounts* running = count.Running();
+        running && year >= GregorianFirstYear && day >= 1) {
+        const Date from{year, month,
+                        static_cast<u16>(std::min<int>(day, MonthLength(year, month)))};
+        const auto r = running->Backward(flags, from, n, count, result);
+        if (r != RunningCounts::Result::Unreadable) {
+            if (r != RunningCounts::Result::Done) result = Date{};
+            count.left = true;
+            count.Finish();
+            return r == RunningCounts::Result::Done;
+        }
+        result = Date{};
+    }
     int y = year, m = month;
     int last = std::min<int>(day, MonthLength(y, m));
     count.Enter(y, m);
@@ -630,6 +677,17 @@ bool kvCalendar::CountDaysInRange(u16 year1, u16 month1, u16 day1, u16 year2, u1
     const int endKey = endYear * 100 + endMonth;
 
     Impl count(*this);
+    const Date first{year1, month1, day1}, last{year2, month2, day2};
+    if (RunningCounts* running = count.Running();
+        running && year1 >= GregorianFirstYear && day1 >= 1 && day1 <= MonthLength(year1, month1) &&
+        day2 >= 1 && day2 <= MonthLength(year2, month2) &&
+        (year1 * 100 + month1) * 100 + day1 <= (year2 * 100 + month2) * 100 + day2 &&
+        running->Count(first, last, count, counts) == RunningCounts::Result::Done) {
+        count.left = true;
+        count.Finish();
+        return true;
+    }
+    counts = DayCounts{};
     int y = year1, m = month1;
     count.Enter(y, m);
     bool ok = true;

@@ -1,0 +1,183 @@
+#include "holidays/runningcounts.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace kv {
+
+namespace {
+
+constexpr int kLast = 9999;
+
+constexpr MonthHolidays DaysUpTo(int last) {
+    return last <= 0 ? 0 : ((MonthHolidays{1} << last) - 1) << 1;
+}
+
+void Add(DayCounts& total, const DayCounts& c) {
+    total.WorkDays += c.WorkDays;
+    total.Saturdays += c.Saturdays;
+    total.Sundays += c.Sundays;
+    total.Holidays += c.Holidays;
+    total.HolidaysOnWorkDays += c.HolidaysOnWorkDays;
+    total.HolidaysOnSaturdays += c.HolidaysOnSaturdays;
+    total.HolidaysOnSundays += c.HolidaysOnSundays;
+}
+
+void Subtract(DayCounts& total, const DayCounts& c) {
+    total.WorkDays -= c.WorkDays;
+    total.Saturdays -= c.Saturdays;
+    total.Sundays -= c.Sundays;
+    total.Holidays -= c.Holidays;
+    total.HolidaysOnWorkDays -= c.HolidaysOnWorkDays;
+    total.HolidaysOnSaturdays -= c.HolidaysOnSaturdays;
+    total.HolidaysOnSundays -= c.HolidaysOnSundays;
+}
+
+KV_POPCNT_CLONES int CountBits(MonthHolidays mask) {
+    return std::popcount(mask);
+}
+
+// The day of the n-th set bit from the low end (1 <= n <= popcount).
+int NthLowestDay(MonthHolidays mask, int n) {
+    while (--n > 0) mask &= mask - 1;
+    return std::countr_zero(mask);
+}
+
+}  // namespace
+
+void RunningCounts::Extend(int year, Source& source) {
+    if (yearStart_.empty()) {
+        constexpr std::size_t kYears = kLast - kFirst + 2;
+        years_.reserve(kYears);
+        yearStart_.reserve(kYears);
+        unreadable_.reserve(kYears);
+        yearStart_.push_back({});
+        unreadable_.push_back(0);
+    }
+    while (kFirst + static_cast<int>(years_.size()) <= year) {
+        const int y = kFirst + static_cast<int>(years_.size());
+        YearData& data = years_.emplace_back();
+        const auto* months = source.YearHolidays(y);
+        if (months) data.Months = *months;
+        DayCounts total;
+        for (int m = 1; m <= 12; ++m) {
+            data.Start[m - 1] = total;
+            Add(total, counting_.Count(y, m, data.Months[m], DaysUpTo(MonthLength(y, m))));
+        }
+        data.Start[12] = total;
+        DayCounts next = yearStart_.back();
+        Add(next, total);
+        yearStart_.push_back(next);
+        unreadable_.push_back(unreadable_.back() + (months ? 0 : 1));
+    }
+}
+
+const std::array<std::int32_t, 13>& RunningCounts::Steps(int year, unsigned f) {
+    YearData& data = years_[static_cast<std::size_t>(year - kFirst)];
+    auto& steps = data.Steps[f];
+    if (!(data.StepsBuilt & (1u << f))) {
+        std::int32_t total = 0;
+        for (int m = 1; m <= 12; ++m) {
+            steps[m - 1] = total;
+            total += CountBits(
+                counting_.Counted(year, m, data.Months[m], f, DaysUpTo(MonthLength(year, m))));
+        }
+        steps[12] = total;
+        data.StepsBuilt |= static_cast<std::uint16_t>(1u << f);
+    }
+    return steps;
+}
+
+void RunningCounts::ExtendSteps(unsigned f, int year) {
+    auto& start = steps_[f].Start;
+    if (start.empty()) {
+        start.reserve(kLast - kFirst + 2);
+        start.push_back(0);
+    }
+    while (kFirst + static_cast<int>(start.size()) - 1 <= year) {
+        const int y = kFirst + static_cast<int>(start.size()) - 1;
+        start.push_back(start.back() + Steps(y, f)[12]);
+    }
+}
+
+std::int64_t RunningCounts::Stepped(unsigned f, int year, int month, int day) {
+    const YearData& data = years_[static_cast<std::size_t>(year - kFirst)];
+    return std::int64_t{steps_[f].Start[static_cast<std::size_t>(year - kFirst)]} +
+           Steps(year, f)[month - 1] +
+           CountBits(counting_.Counted(year, month, data.Months[month], f, DaysUpTo(day)));
+}
+
+DayCounts RunningCounts::Prefix(int year, int month, int day) const {
+    const std::size_t i = static_cast<std::size_t>(year - kFirst);
+    DayCounts counts = yearStart_[i];
+    Add(counts, years_[i].Start[month - 1]);
+    Add(counts, counting_.Count(year, month, years_[i].Months[month], DaysUpTo(day)));
+    return counts;
+}
+
+bool RunningCounts::Readable(int from, int to) const {
+    return unreadable_[static_cast<std::size_t>(to - kFirst + 1)] ==
+           unreadable_[static_cast<std::size_t>(from - kFirst)];
+}
+
+RunningCounts::Result RunningCounts::Count(const Date& first, const Date& last, Source& source,
+                                           DayCounts& counts) {
+    Extend(last.Year, source);
+    if (!Readable(first.Year, last.Year)) return Result::Unreadable;
+    counts = Prefix(last.Year, last.Month, last.Day);
+    Subtract(counts, Prefix(first.Year, first.Month, first.Day - 1));
+    return Result::Done;
+}
+
+// The first day whose running count reaches target (1 <= target <= the count built so far).
+RunningCounts::Result RunningCounts::Find(unsigned f, std::int64_t target, Date& result) {
+    const auto& start = steps_[f].Start;
+    // start[i] < target <= start[i + 1]: the day is in year 1583 + i.
+    const auto it = std::lower_bound(start.begin(), start.end(), target);
+    const int year = kFirst + static_cast<int>(it - start.begin()) - 1;
+    const auto& steps = Steps(year, f);
+    const std::int64_t inYear = target - start[static_cast<std::size_t>(year - kFirst)];
+    const int month =
+        static_cast<int>(std::lower_bound(steps.begin() + 1, steps.end(), inYear) - steps.begin());
+    const YearData& data = years_[static_cast<std::size_t>(year - kFirst)];
+    const MonthHolidays counted =
+        counting_.Counted(year, month, data.Months[month], f, DaysUpTo(MonthLength(year, month)));
+    const int day = NthLowestDay(counted, static_cast<int>(inYear - steps[month - 1]));
+    result = Date{static_cast<u16>(year), static_cast<u16>(month), static_cast<u16>(day)};
+    return Result::Done;
+}
+
+RunningCounts::Result RunningCounts::Forward(unsigned flags, const Date& from, std::int32_t n,
+                                             Source& source, Date& result) {
+    const unsigned f = flags & (SkipSaturdays | SkipSundays | SkipHolidays);
+    Extend(from.Year, source);
+    ExtendSteps(f, from.Year);
+    const std::int64_t target = Stepped(f, from.Year, from.Month, from.Day - 1) + n;
+    int built = from.Year;
+    while (steps_[f].Start.back() < target && built < kLast) {
+        ++built;
+        Extend(built, source);
+        ExtendSteps(f, built);
+    }
+    const bool found = steps_[f].Start.back() >= target;
+    if (found) Find(f, target, result);
+    // Only a count that skips holidays looks at the year files on its way.
+    if ((f & SkipHolidays) && !Readable(from.Year, found ? result.Year : kLast))
+        return Result::Unreadable;
+    return found ? Result::Done : Result::NotFound;
+}
+
+RunningCounts::Result RunningCounts::Backward(unsigned flags, const Date& from, std::int32_t n,
+                                              Source& source, Date& result) {
+    const unsigned f = flags & (SkipSaturdays | SkipSundays | SkipHolidays);
+    Extend(from.Year, source);
+    ExtendSteps(f, from.Year);
+    const std::int64_t target = Stepped(f, from.Year, from.Month, from.Day) - n + 1;
+    const bool found = target >= 1;
+    if (found) Find(f, target, result);
+    if ((f & SkipHolidays) && !Readable(found ? result.Year : kFirst, from.Year))
+        return Result::Unreadable;
+    return found ? Result::Done : Result::NotFound;
+}
+
+}  // namespace kv

@@ -1,0 +1,90 @@
+#pragma once
+// Counting over year files that do not change: per year, the running counts at the start of
+// every month, and over the years, the running counts at the start of every year from 1583 on.
+// A count over any range is then the difference of two running counts plus two partial months,
+// and stepping over N counted days finds its year and month by a search over running counts,
+// whatever the length of the range. Built year by year as counts reach further.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "calendar/date.h"
+#include "holidays/kvcalendar.h"
+
+// The popcount of the month masks is one instruction where the processor has it; the package
+// itself keeps to the base instruction set, so hot functions get a second, popcnt version that
+// the loader picks at start-up.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__POPCNT__) && !defined(__clang__)
+#define KV_POPCNT_CLONES __attribute__((target_clones("popcnt", "default")))
+#else
+#define KV_POPCNT_CLONES
+#endif
+
+namespace kv {
+
+// What the running counts are built from: the counts of a set of days of one month, and the
+// days of a month that count for stepping with a set of skip flags.
+struct MonthCounting {
+    DayCounts (*Count)(int year, int month, MonthHolidays holidays, MonthHolidays days);
+    MonthHolidays (*Counted)(int year, int month, MonthHolidays holidays, unsigned flags,
+                             MonthHolidays days);
+};
+
+class RunningCounts {
+  public:
+    // The holidays of one year, index 1..12, or nullptr when its file cannot be read.
+    class Source {
+      public:
+        virtual const std::array<MonthHolidays, 13>* YearHolidays(int year) = 0;
+
+      protected:
+        ~Source() = default;
+    };
+
+    enum class Result { Done, NotFound, Unreadable };
+
+    explicit RunningCounts(MonthCounting counting) : counting_(counting) {}
+
+    // All days from the first date to the second, both included. Both dates must be valid,
+    // from 1583 on, and in order. Unreadable: a year file in between cannot be read.
+    Result Count(const Date& first, const Date& last, Source& source, DayCounts& counts);
+    // The n-th counted day (n >= 1) from the date on, the date included, forward or backward.
+    // The date must be valid and from 1583 on. NotFound: past 31.12.9999, or before 1583.
+    Result Forward(unsigned flags, const Date& from, std::int32_t n, Source& source, Date& result);
+    Result Backward(unsigned flags, const Date& from, std::int32_t n, Source& source, Date& result);
+
+  private:
+    static constexpr int kFirst = 1583;
+    static constexpr unsigned kFlagSets = 16;  // the skip flags are bits 1..3
+
+    struct YearData {
+        std::array<MonthHolidays, 13> Months{};
+        std::array<DayCounts, 13> Start{};  // [m - 1]: the year's days before month m; [12] all
+        std::array<std::array<std::int32_t, 13>, kFlagSets> Steps{};  // the same for stepping
+        std::uint16_t StepsBuilt = 0;                                 // bit f: Steps[f] is built
+    };
+    struct StepTotals {
+        std::vector<std::int32_t> Start;  // [y - 1583]: counted days before year y
+    };
+
+    // Makes sure the years 1583..year are built; false when a file cannot be read on the way
+    // (the years before it stay usable).
+    void Extend(int year, Source& source);
+    const std::array<std::int32_t, 13>& Steps(int year, unsigned f);
+    void ExtendSteps(unsigned f, int year);
+    // Counted days from 1.1.1583 up to and including the day (day 0: before the month).
+    std::int64_t Stepped(unsigned f, int year, int month, int day);
+    // The counts from 1.1.1583 up to and including the day (day 0: before the month).
+    DayCounts Prefix(int year, int month, int day) const;
+    bool Readable(int from, int to) const;  // every year file of from..to could be read
+    Result Find(unsigned f, std::int64_t target, Date& result);
+
+    MonthCounting counting_;
+    std::vector<YearData> years_;           // [y - 1583], built in order
+    std::vector<DayCounts> yearStart_;      // [y - 1583]: the counts before year y (one more)
+    std::vector<std::int32_t> unreadable_;  // [y - 1583]: unreadable year files before year y
+    std::array<StepTotals, kFlagSets> steps_;
+};
+
+}  // namespace kv

@@ -1,0 +1,83 @@
+// The running counts of a calendar that keeps its year files give what the month-by-month walk
+// of a calendar without them gives: the same dates, counts, failures and file errors.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <random>
+
+#include "holiday_fixture.h"
+
+namespace kv {
+namespace {
+
+using RunningCounting = testing::HolidayFolder;
+
+TEST_F(RunningCounting, KeptYearFilesCountAsTheWalkDoes) {
+    std::mt19937 rng(15);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int year : {1600, 1999, 2000, 2023, 2024, 2025, 2100, 9999}) {
+        std::string bytes;
+        for (int month = 1; month <= 12; ++month) {
+            bytes += (month < 10 ? "0" : "") + std::to_string(month) + ":>";
+            for (int d = 1; d <= 31; ++d)
+                if (uniform(0, 9) == 0) bytes += " " + std::to_string(d);
+            bytes += "\r\n";
+        }
+        Write("YE" + std::to_string(year) + ".ckv", bytes);
+    }
+    // A year file that cannot be read: counts over it fail with its error in both.
+    ASSERT_EQ(::mkdir(PathOf("YE2030.ckv").c_str(), 0755), 0);
+
+    const Date today{2024, 5, 15};
+    kvCalendar walk(today, Dir());
+    walk.HolidayYesAutoSaveToFile = false;
+    kvCalendar kept(today, Dir());
+    kept.HolidayYesAutoSaveToFile = false;
+    kept.ReadOnly = true;
+    kept.KeepYearFiles = true;
+
+    auto randomDate = [&]() {
+        const int kind = uniform(0, 9);
+        const int y = kind == 0   ? uniform(1, 1700)
+                      : kind == 1 ? uniform(9990, 9999)
+                                  : uniform(1990, 2040);
+        const int m = uniform(1, 12);
+        return Date{static_cast<u16>(y), static_cast<u16>(m),
+                    static_cast<u16>(uniform(0, MonthLength(y, m) + 1))};
+    };
+    for (int i = 0; i < 4000; ++i) {
+        SCOPED_TRACE(i);
+        const unsigned flags = static_cast<unsigned>(uniform(0, 15));
+        Date a = randomDate(), b = randomDate();
+        if (uniform(0, 3) != 0 &&
+            (a.Year * 100 + a.Month) * 100 + a.Day > (b.Year * 100 + b.Month) * 100 + b.Day)
+            std::swap(a, b);
+        const int kind = uniform(0, 2);
+        const std::int32_t n = uniform(0, 4) == 0 ? uniform(0, 3000000) : uniform(0, 400);
+        if (kind == 0) {
+            DayCounts want, got;
+            const bool ok =
+                walk.CountDaysInRange(a.Year, a.Month, a.Day, b.Year, b.Month, b.Day, want);
+            ASSERT_EQ(kept.CountDaysInRange(a.Year, a.Month, a.Day, b.Year, b.Month, b.Day, got),
+                      ok);
+            ASSERT_EQ(got, want);
+        } else {
+            Date want, got;
+            const bool forward = kind == 1;
+            const bool ok = forward
+                                ? walk.AddDaysSkipping(flags, a.Year, a.Month, a.Day, n, want)
+                                : walk.SubtractDaysSkipping(flags, a.Year, a.Month, a.Day, n, want);
+            ASSERT_EQ(forward ? kept.AddDaysSkipping(flags, a.Year, a.Month, a.Day, n, got)
+                              : kept.SubtractDaysSkipping(flags, a.Year, a.Month, a.Day, n, got),
+                      ok)
+                << forward << " " << flags << " " << n;
+            ASSERT_EQ(got, want) << forward << " " << flags << " " << n;
+        }
+        ASSERT_EQ(kept.CountError(), walk.CountError());
+        ASSERT_EQ(kept.Holidays(), walk.Holidays());
+    }
+}
+
+}  // namespace
+}  // namespace kv
