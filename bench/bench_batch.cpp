@@ -1,12 +1,15 @@
-// The text-file batch under "Без суббот и воскресений" with the holidays left out: the logic in
-// this process over 10,000 to 100,000 lines (it must grow linearly), kronvel-cli end to end over
-// the 100,000-line file (time and peak memory of the child process), and, where python3 with
-// numpy is at hand, bench/batch_reference.py doing the same job with numpy's business-day
-// routines, with its output compared byte for byte with kronvel-cli's.
-//
-// The data are generated here: year files YE2019..YE2027 with fixed holidays, and a file of
-// 100,000 data lines, half "N Date1 0 Date2" (count the days) and half "N Date1 K" (find Date2).
-// kronvel-cli is looked for beside this program's folder (the build tree), or in KV_CLI.
+// The text-file batch: the logic in this process (it must grow linearly, and the streaming form
+// must not allocate per line), and kronvel-cli end to end against reference scripts, each run
+// in turns with the reference on the same file, the figures medians of several runs and the
+// speed a ratio of the two:
+//   - the counting job of ../shared/bench/numpy_batch.py (days between two dates, "without
+//     Saturdays and Sundays", holidays on), 100,000 lines;
+//   - bench/batch_reference.py on a file half of counting and half of stepping lines;
+//   - ranges of a week against ranges of a century (kronvel-cli only: the cost per line);
+//   - 10 million lines, time and peak memory (kronvel-cli only; KV_BENCH_10M=0 leaves it out).
+// The scripts run with OPENBLAS_CORETYPE and OPENBLAS_L2_SIZE removed from their environment.
+// kronvel-cli is looked for beside this program's folder (the build tree), or in KV_CLI;
+// numpy_batch.py in a folder shared/bench above the source tree, or in KV_NUMPY_BATCH.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -17,10 +20,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -31,7 +38,29 @@
 #include "holidays/kvcalendar.h"
 #include "text/textfile.h"
 
+// The counting operator new below pairs with free(); GCC cannot see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 extern char** environ;
+
+// Every allocation of this program is counted while counting is on.
+namespace {
+std::atomic<bool> countAllocations{false};
+std::atomic<std::size_t> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (countAllocations.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace {
 
@@ -129,6 +158,43 @@ BENCHMARK(BM_CalcTextBatch)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
+// The streaming form over views of the file's lines into one output buffer, as kronvel-cli
+// runs it: the allocations per line are counted (the common path should make none).
+void BM_StreamTextBatch(benchmark::State& state) {
+    const BenchData& data = Data();
+    std::vector<std::string_view> input(data.Lines.begin(), data.Lines.end());
+    kv::kvCalendar calendar(kv::Date{2024, 1, 15}, data.Dir);
+    calendar.ReadOnly = true;
+    calendar.HolidayYesAutoSaveToFile = false;
+    calendar.KeepYearFiles = true;
+    kv::CalcChoices choices;
+    choices.Rule = kv::rrNoWeekends;
+    choices.WithoutHolidays = true;
+    kv::FieldsBatchCalculator calculator(choices, calendar);
+    std::string out;
+    out.reserve(2 << 20);
+    std::size_t allocated = 0;
+    for (auto _ : state) {
+        kv::TextBatchStream batch(calculator, "\r\n");
+        allocations = 0;
+        countAllocations = true;
+        for (std::string_view line : input) {
+            batch.Line(line, out);
+            if (out.size() >= (1 << 20)) out.clear();
+        }
+        batch.Finish(out);
+        countAllocations = false;
+        allocated += allocations;
+        out.clear();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+    state.counters["allocs_per_line"] =
+        static_cast<double>(allocated) / static_cast<double>(state.iterations() * input.size());
+}
+BENCHMARK(BM_StreamTextBatch)->Unit(benchmark::kMillisecond);
+
+std::vector<char*> ScriptEnvironment();
+
 struct ChildRun {
     bool Ok = false;
     double Seconds = 0;     // wall time
@@ -151,11 +217,14 @@ ChildRun RunChild(const std::vector<std::string>& command, const std::string& sc
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const std::string errors = scratch + "stderr.txt";
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     ChildRun run;
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    std::vector<char*> env = ScriptEnvironment();
+    const int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return run;
     int status = 0;
@@ -170,6 +239,11 @@ ChildRun RunChild(const std::vector<std::string>& command, const std::string& sc
     if (timed && kv::ReadFileBytes(peakFile, peak, error))
         run.PeakMiB = std::atof(peak.c_str()) / 1024.0;
     run.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!run.Ok) {
+        std::string text;
+        kv::ReadFileBytes(errors, text, error);
+        std::fprintf(stderr, "%s failed: %s\n", command.front().c_str(), text.c_str());
+    }
     return run;
 }
 
@@ -191,53 +265,213 @@ std::string PythonWithNumpy() {
     return {};
 }
 
-void ReportChild(benchmark::State& state, const std::vector<std::string>& argv) {
-    double peak = 0;
-    double cpu = 0;
-    for (auto _ : state) {
-        const ChildRun run = RunChild(argv, Data().Dir);
-        if (!run.Ok) {
-            state.SkipWithError("the child process failed");
-            return;
-        }
-        state.SetIterationTime(run.Seconds);
-        peak = std::max(peak, run.PeakMiB);
-        cpu += run.CpuSeconds;
-    }
-    state.counters["peak_MiB"] = peak;
-    state.counters["cpu_ms"] = cpu * 1000.0 / static_cast<double>(state.iterations());
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kLines));
+// The environment of a reference script: ours without the OpenBLAS tuning variables.
+std::vector<char*> ScriptEnvironment() {
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "OPENBLAS_CORETYPE=", 18) != 0 &&
+            std::strncmp(*e, "OPENBLAS_L2_SIZE=", 17) != 0)
+            env.push_back(*e);
+    env.push_back(nullptr);
+    return env;
 }
 
-void BM_CliBatch100k(benchmark::State& state) {
+std::string NumpyBatchScript() {
+    if (const char* env = std::getenv("KV_NUMPY_BATCH")) return env;
+    std::error_code ec;
+    for (fs::path dir = fs::path(KV_BENCH_SOURCE_DIR); dir.has_relative_path();
+         dir = dir.parent_path()) {
+        const fs::path candidate = dir / "shared" / "bench" / "numpy_batch.py";
+        if (fs::exists(candidate, ec)) return candidate.string();
+    }
+    return {};
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+struct Series {
+    std::vector<double> Seconds, Cpu, Peaks;
+    bool Ok = true;
+    void Add(const ChildRun& run) {
+        Ok = Ok && run.Ok;
+        Seconds.push_back(run.Seconds);
+        Cpu.push_back(run.CpuSeconds);
+        Peaks.push_back(run.PeakMiB);
+    }
+};
+
+// Runs the commands in turns, runs times each, and prints their medians; the ratios are to the
+// first command.
+std::vector<Series> InTurns(
+    const char* title,
+    const std::vector<std::pair<std::string, std::vector<std::string>>>& commands, int runs,
+    const std::string& scratch) {
+    std::vector<Series> series(commands.size());
+    for (int r = 0; r < runs; ++r)
+        for (std::size_t c = 0; c < commands.size(); ++c)
+            series[c].Add(RunChild(commands[c].second, scratch));
+    std::printf("\n%s (medians of %d runs, in turns)\n", title, runs);
+    const double base = Median(series[0].Seconds);
+    const double baseCpu = Median(series[0].Cpu);
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+        const double t = Median(series[c].Seconds);
+        const double cpu = Median(series[c].Cpu);
+        std::printf(
+            "  %-24s %7.3f s (/first %5.2f)  cpu %7.3f s (/first %5.2f)  peak %6.1f MiB%s\n",
+            commands[c].first.c_str(), t, base > 0 ? t / base : 0, cpu,
+            baseCpu > 0 ? cpu / baseCpu : 0, Median(series[c].Peaks),
+            series[c].Ok ? "" : "  (FAILED)");
+    }
+    return series;
+}
+
+// The data lines of a kronvel-cli result (heading and closing line left out).
+std::string DataLines(const std::string& bytes) {
+    std::string out;
+    for (const auto& line : kv::SplitLines(bytes))
+        if (kv::IsBatchDataLine(line)) out += line + "\r\n";
+    return out;
+}
+
+void WriteLinesFile(const std::string& path, std::size_t count,
+                    const std::function<std::string(std::size_t)>& line) {
+    kv::AtomicFileWriter writer;
+    std::string error, block;
+    if (!writer.Open(path, error)) {
+        std::fprintf(stderr, "bench_batch: %s\n", error.c_str());
+        std::exit(1);
+    }
+    for (std::size_t i = 1; i <= count; ++i) {
+        block += line(i);
+        if (block.size() >= (1 << 20) || i == count) {
+            if (!writer.Write(block, error)) std::exit(1);
+            block.clear();
+        }
+    }
+    if (!writer.Commit(error)) std::exit(1);
+}
+
+void CompareWithReferences() {
     const BenchData& data = Data();
     const std::string cli = CliPath();
     if (cli.empty()) {
-        state.SkipWithError("kronvel-cli not found (set KV_CLI)");
+        std::printf("kronvel-cli not found (set KV_CLI): no end-to-end figures\n");
         return;
     }
-    ReportChild(state, {cli, "batch", "--dir", data.Dir, "--rule", "3", "--holidays", "-o",
-                        data.Dir + "cli.txt", data.Input});
-}
-BENCHMARK(BM_CliBatch100k)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-
-void BM_NumpyReference100k(benchmark::State& state) {
-    const BenchData& data = Data();
     const std::string python = PythonWithNumpy();
-    if (python.empty()) {
-        state.SkipWithError("python3 with numpy not found");
-        return;
+    constexpr int kRuns = 5;
+
+    // The counting job of numpy_batch.py, with its own input and year files.
+    const std::string script = NumpyBatchScript();
+    if (!python.empty() && !script.empty()) {
+        const std::string dir = data.Dir + "numpy/";
+        fs::create_directories(dir);
+        for (int year = 1990; year <= 2035; ++year)
+            WriteOrDie(dir + "YE" + std::to_string(year) + ".ckv",
+                       "01:> 1 2 3 4 5 6 7 8\r\n02:> 23\r\n03:> 8\r\n05:> 1 9\r\n"
+                       "06:> 12\r\n11:> 4\r\n");
+        const std::string input = dir + "input.txt";
+        std::system((python + " '" + script + "' make 100000 '" + input + "'").c_str());
+        const auto series =
+            InTurns("100,000 lines, days between two dates (the job of numpy_batch.py)",
+                    {{"kronvel-cli batch -o",
+                      {cli, "batch", "--dir", dir, "--rule", "3", "--holidays", "-o",
+                       dir + "cli.txt", input}},
+                     {"numpy_batch.py run", {python, script, "run", input, dir + "numpy.txt"}}},
+                    kRuns, dir);
+        const double ratio = Median(series[1].Seconds) / Median(series[0].Seconds);
+        std::string a, b, error;
+        kv::ReadFileBytes(dir + "cli.txt", a, error);
+        kv::ReadFileBytes(dir + "numpy.txt", b, error);
+        std::printf("  kronvel-cli is %.1fx as fast as numpy_batch.py; same data lines: %s\n",
+                    ratio, DataLines(a) == b ? "yes" : "no");
+    } else {
+        std::printf("\npython3 with numpy or numpy_batch.py not found: no numpy comparison\n");
     }
-    const std::string script = (fs::path(__FILE__).parent_path() / "batch_reference.py").string();
-    ReportChild(state, {python, script, data.Dir, data.Input, data.Dir + "numpy.txt"});
-    // Both did the same job: compare the two result files when kronvel-cli has run too.
-    std::string cli, reference, error;
-    if (kv::ReadFileBytes(data.Dir + "cli.txt", cli, error) &&
-        kv::ReadFileBytes(data.Dir + "numpy.txt", reference, error))
-        state.counters["same_output"] = cli == reference ? 1 : 0;
+
+    // The mixed job of bench/batch_reference.py: half counting, half stepping.
+    if (!python.empty()) {
+        const std::string reference =
+            (fs::path(KV_BENCH_SOURCE_DIR) / "batch_reference.py").string();
+        const auto series =
+            InTurns("100,000 lines, half counting and half stepping (batch_reference.py)",
+                    {{"kronvel-cli batch -o",
+                      {cli, "batch", "--dir", data.Dir, "--rule", "3", "--holidays", "-o",
+                       data.Dir + "cli.txt", data.Input}},
+                     {"batch_reference.py",
+                      {python, reference, data.Dir, data.Input, data.Dir + "numpy.txt"}}},
+                    kRuns, data.Dir);
+        std::string a, b, error;
+        kv::ReadFileBytes(data.Dir + "cli.txt", a, error);
+        kv::ReadFileBytes(data.Dir + "numpy.txt", b, error);
+        std::printf("  kronvel-cli is %.1fx as fast as batch_reference.py; same output: %s\n",
+                    Median(series[1].Seconds) / Median(series[0].Seconds), a == b ? "yes" : "no");
+    }
+
+    // The cost per line against the length of the range.
+    const auto rangeFile = [&](const std::string& name, int years, int days) {
+        const std::string path = data.Dir + name;
+        std::uint64_t seed = 99;
+        WriteLinesFile(path, kLines, [&](std::size_t i) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            kv::Date first, last;
+            kv::DayOfYearToDate(1900 + static_cast<int>((seed >> 33) % 100),
+                                1 + static_cast<int>((seed >> 20) % 365), first);
+            last = first;
+            last.Year = static_cast<kv::u16>(last.Year + years);
+            if (last.Month == 2 && last.Day == 29) last.Day = 28;
+            kv::Date end;
+            kv::AddDays(last, days, end);
+            last = end;
+            return std::to_string(i) + " " + kv::DateToText(first) + " 0 " + kv::DateToText(last) +
+                   "\r\n";
+        });
+        return path;
+    };
+    const std::string week = rangeFile("week.txt", 0, 6);
+    const std::string century = rangeFile("century.txt", 100, 0);
+    const auto ranges =
+        InTurns("100,000 lines, ranges of a week against ranges of a century (kronvel-cli)",
+                {{"week",
+                  {cli, "batch", "--dir", data.Dir, "--rule", "3", "--holidays", "-o",
+                   data.Dir + "week.out", week}},
+                 {"century",
+                  {cli, "batch", "--dir", data.Dir, "--rule", "3", "--holidays", "-o",
+                   data.Dir + "century.out", century}}},
+                kRuns, data.Dir);
+
+    // Ten million lines: the memory must not grow with the file.
+    const char* big = std::getenv("KV_BENCH_10M");
+    if (big && std::string(big) == "0") return;
+    const std::string huge = data.Dir + "huge.txt";
+    WriteLinesFile(huge, 10000000,
+                   [&](std::size_t i) { return data.Lines[(i - 1) % data.Lines.size()] + "\r\n"; });
+    const ChildRun small = RunChild({cli, "batch", "--dir", data.Dir, "--rule", "3", "--holidays",
+                                     "-o", data.Dir + "cli.txt", data.Input},
+                                    data.Dir);
+    const ChildRun run = RunChild({cli, "batch", "--dir", data.Dir, "--rule", "3", "--holidays",
+                                   "-o", data.Dir + "huge.out", huge},
+                                  data.Dir);
+    std::printf(
+        "\n10,000,000 lines (kronvel-cli, one run): %.2f s, peak %.1f MiB%s; "
+        "100,000 lines: peak %.1f MiB\n",
+        run.Seconds, run.PeakMiB, run.Ok ? "" : " (FAILED)", small.PeakMiB);
+    fs::remove(huge);
+    fs::remove(data.Dir + "huge.out");
 }
-BENCHMARK(BM_NumpyReference100k)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    CompareWithReferences();
+    return 0;
+}
