@@ -9,6 +9,8 @@
 #include <string>
 
 #include "cli/cli_fixture.h"
+#include "service/evaluate.h"
+#include "text/textfile.h"
 
 namespace {
 
@@ -87,6 +89,28 @@ TEST_F(ProtocolCli, HostileFileIsEvaluatedToTheEnd) {
     EXPECT_NE(out_.find("    9  01.01.2000  10.01.2000   +1.0:>     10     0/00/10\n"),
               std::string::npos);
     EXPECT_NE(out_.find("РЕЗУЛЬТАТ :>     10"), std::string::npos);
+}
+
+// A protocol many blocks long, with the lines of an earlier evaluation in its middle, streams to
+// what the whole-protocol evaluation gives.
+TEST_F(ProtocolCli, ALargeProtocolStreamsToTheWholeProtocolEvaluation) {
+    std::string input;
+    for (int i = 0; i < 40000; ++i) {
+        input += i % 7 == 3 ? "* a line left out\r\n" : kProtocol;
+        if (i == 20000) {
+            input += "<--------------------------------------------------------->\r\n";
+            input += kv::ProtocolNoteLine() + "\n";
+        }
+    }
+    input += "    4  01.01.2002  31.01.2002   +1.0:>";  // no line end at the end
+    Write("big.txt", input);
+    ASSERT_EQ(Run("-o '" + Path("out.txt") + "' '" + Path("big.txt") + "'"), 0) << err_;
+    kv::ServiceProtocol protocol = kv::SplitLines(input);
+    kv::EvaluateProtocol(protocol);
+    const std::string want = kv::JoinLinesCrLf(protocol);
+    const std::string got = Read(Path("out.txt"));
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
 }
 
 }  // namespace
