@@ -46,9 +46,11 @@ std::string NotAnOptionHint(const ParsedArgs& parsed);
 // A whole number option within [lo, hi]; throws UsageError otherwise.
 int IntOption(const ParsedArgs& parsed, const std::string& name, int fallback, int lo, int hi);
 
-// The folder of the settings file and the year files, with a trailing "/": --dir, or the folder
-// of the program's own file. Throws UsageError when it is not a readable folder.
-std::string DataDir(const ParsedArgs& parsed);
+// The data folder (app/datadir.h: --dir, KRONVEL_DATA_DIR, the portable copy's folder or the
+// per-user folder), with a trailing "/". Throws UsageError naming the folder when it cannot be
+// read, or for DataUse::Write cannot be written; the per-user folder is created first.
+enum class DataUse { Read, Write };
+std::string DataDir(const ParsedArgs& parsed, DataUse use = DataUse::Read);
 
 // Code page 1251 text to UTF-8 lines on a stream.
 void PrintLine(std::ostream& out, std::string_view text1251);

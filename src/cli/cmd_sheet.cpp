@@ -28,7 +28,7 @@ int RunSheet(const std::vector<std::string>& args) {
     const int rule = IntOption(parsed, "--rule", rrNoSundays, rrNone, rrNoWeekends);
     const bool withoutHolidays =
         parsed.Last({"--holidays", "--no-holidays"}).value_or("--holidays") == "--holidays";
-    const std::string dir = DataDir(parsed);
+    const std::string dir = DataDir(parsed, DataUse::Write);
     const std::string settings = SettingsFilePath(dir);
 
     WorkbookSession session;

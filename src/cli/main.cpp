@@ -1,46 +1,148 @@
 // kronvel-cli: the calculator's logic without a window, for scripts and large files.
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/datadir.h"
 #include "cli/cli.h"
+#include "text/cp1251.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: kronvel-cli <command> [options] [arguments]\n"
-    "  calc [--dir DIR] [--mode 0|1|2] [--rule -1|0|1|2|3] [--holidays|--no-holidays]\n"
-    "       [--periods] DATE1 DAYCOUNT DATE2\n"
-    "  month [--dir DIR] YEAR MONTH\n"
-    "  batch [--dir DIR] [--rule N] [--holidays|--no-holidays] [-o OUT] FILE\n"
-    "  protocol [-o OUT] FILE\n"
-    "  sheet calc|service [--dir DIR] [--rule N] [--holidays|--no-holidays] WORKBOOK\n";
+using namespace kv::cli;
+
+// One entry a subcommand: --help and the dispatch below are built from this table alone.
+struct Command {
+    const char* Name;
+    const char* Usage;  // its forms, one line each, continued lines indented
+    const char* Help;   // what it does and what its options mean
+    int (*Run)(const std::vector<std::string>&);
+};
+
+constexpr const char* kDirHelp =
+    "  --dir DIR          the data folder: settings file Kronvel.ini and year files YE<year>.ckv\n"
+    "                     (default: see kronvel-cli --help)\n";
+constexpr const char* kRuleHelp =
+    "  --rule N           rest days left out: -1 or 0 none, 1 Sundays, 2 Saturdays, 3 both\n"
+    "                     (default 1)\n"
+    "  --holidays, --no-holidays\n"
+    "                     leave out the marked holidays, or not (default: leave out)\n";
+
+const std::vector<Command>& Commands() {
+    static const std::vector<Command> commands = {
+        {"calc",
+         "calc [--dir DIR] [--mode 0|1|2] [--rule -1|0|1|2|3] [--holidays|--no-holidays]\n"
+         "     [--periods] DATE1 DAYCOUNT DATE2\n",
+         "One calculation of the calculator page over the three fields as typed (\"\" for an\n"
+         "empty one); prints Date1, DayCount, Date2, Result and YMD lines.\n"
+         "  --mode N           0 Date2 from Date1 and the count (default), 1 the count from\n"
+         "                     the two dates, 2 Date1 from Date2 and the count\n"
+         "  --periods          the fields are years/months/days periods, not dates\n",
+         RunCalc},
+        {"month", "month [--dir DIR] YEAR MONTH\n",
+         "The counts of working days, Saturdays, Sundays and holidays of one month.\n", RunMonth},
+        {"batch", "batch [--dir DIR] [--rule N] [--holidays|--no-holidays] [-o OUT] FILE\n",
+         "The calculator's text batch over FILE (code page 1251), as the results dialog shows it.\n"
+         "  -o OUT             write the results to OUT in code page 1251 instead\n",
+         RunBatch},
+        {"protocol", "protocol [-o OUT] FILE\n",
+         "Evaluates a length-of-service protocol file.\n"
+         "  -o OUT             write the evaluated protocol to OUT in code page 1251 instead\n",
+         RunProtocol},
+        {"sheet", "sheet calc|service [--dir DIR] [--rule N] [--holidays|--no-holidays] WORKBOOK\n",
+         "Runs the worksheet batch of the calculator (calc) or of the length-of-service page\n"
+         "(service) over sheet 1 of an .xlsx WORKBOOK and stores the results in it. The row\n"
+         "ranges are read from, and written back to, the settings file of the data folder.\n",
+         RunSheet},
+    };
+    return commands;
+}
+
+const Command* FindCommand(const std::string& name) {
+    for (const Command& c : Commands())
+        if (name == c.Name) return &c;
+    return nullptr;
+}
+
+// Usage lines under a heading, indented by two blanks.
+void PrintUsage(std::ostream& out, const Command& c) {
+    std::string usage = c.Usage;
+    for (std::size_t start = 0; start < usage.size();) {
+        const std::size_t end = usage.find('\n', start);
+        // A continued line keeps its indent under the command's name.
+        out << (start == 0 ? "  kronvel-cli " : "              ")
+            << usage.substr(start, end - start) << "\n";
+        start = end == std::string::npos ? usage.size() : end + 1;
+    }
+}
+
+int MainHelp() {
+    std::cout << "usage:\n";
+    for (const Command& c : Commands()) PrintUsage(std::cout, c);
+    std::cout
+        << "  kronvel-cli COMMAND --help\n"
+           "  kronvel-cli --version [--dir DIR]\n"
+           "\n"
+           "The data folder holds the settings file and the holiday year files: --dir DIR, else\n"
+           "$KRONVEL_DATA_DIR when set, else the program's own folder when it holds Kronvel.ini\n"
+           "or a year file or is a writable folder outside /usr, /opt and /bin (a portable\n"
+           "copy), else $XDG_DATA_HOME/kronvel (by default ~/.local/share/kronvel).\n"
+           "\n"
+           "Exit status: 0 done, 1 the calculation reported a message, 2 bad usage or a file that\n"
+           "cannot be read or written.\n";
+    return kDone;
+}
+
+int CommandHelp(const Command& c) {
+    std::cout << "usage:\n";
+    PrintUsage(std::cout, c);
+    std::cout << "\n" << c.Help;
+    const std::string usage = c.Usage;
+    if (usage.find("--dir") != std::string::npos) std::cout << kDirHelp;
+    if (usage.find("--rule") != std::string::npos) std::cout << kRuleHelp;
+    return kDone;
+}
+
+int Version(const std::vector<std::string>& args) {
+    const ParsedArgs parsed = ParseArgs(args, {}, {"--dir"});
+    const auto given = parsed.Values.find("--dir");
+    const kv::DataDir dir = kv::ChooseDataDir(kv::DataDirInputsFromProcess(
+        given == parsed.Values.end() ? "" : given->second, kv::RunningProgramDir()));
+    static constexpr const char* kKinds[] = {"given", "portable copy", "per-user"};
+    std::cout << "kronvel-cli " << KV_VERSION << "\n"
+              << "Data folder: " << (dir.Path.empty() ? "(none: no home folder)" : dir.Path) << " ("
+              << kKinds[static_cast<int>(dir.Kind)] << ")\n";
+    return kDone;
+}
+
+bool AsksForHelp(const std::vector<std::string>& args) {
+    const auto end = std::find(args.begin(), args.end(), "--");
+    return std::find(args.begin(), end, "--help") != end ||
+           std::find(args.begin(), end, "-h") != end;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    using namespace kv::cli;
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         std::cerr << "kronvel-cli: no command given (kronvel-cli --help lists them)\n";
         return kBadUsage;
     }
-    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        std::cout << kUsage;
-        return kDone;
-    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") return MainHelp();
     const std::string command = args[0];
     args.erase(args.begin());
     try {
-        if (command == "calc") return RunCalc(args);
-        if (command == "month") return RunMonth(args);
-        if (command == "batch") return RunBatch(args);
-        if (command == "protocol") return RunProtocol(args);
-        if (command == "sheet") return RunSheet(args);
-        throw UsageError{"unknown command \"" + command +
-                         "\" (calc, month, batch, protocol, sheet)"};
+        if (command == "--version") return Version(args);
+        if (const Command* c = FindCommand(command))
+            return AsksForHelp(args) ? CommandHelp(*c) : c->Run(args);
+        std::string names;
+        for (const Command& c : Commands())
+            names += (names.empty() ? "" : ", ") + std::string(c.Name);
+        throw UsageError{"unknown command \"" + command + "\" (" + names + ")"};
     } catch (const UsageError& e) {
         std::cerr << "kronvel-cli: " << e.Message << "\n";
         return kBadUsage;

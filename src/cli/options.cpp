@@ -1,7 +1,7 @@
 #include <algorithm>
-#include <filesystem>
 #include <iostream>
 
+#include "app/datadir.h"
 #include "cli/cli.h"
 #include "text/cp1251.h"
 #include "text/strings.h"
@@ -59,21 +59,17 @@ int IntOption(const ParsedArgs& parsed, const std::string& name, int fallback, i
     return v;
 }
 
-std::string DataDir(const ParsedArgs& parsed) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path dir;
-    if (const auto it = parsed.Values.find("--dir"); it != parsed.Values.end()) {
-        dir = it->second;
-        if (dir.empty()) throw UsageError{"--dir needs a folder"};
-    } else {
-        dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
-        if (ec || dir.empty()) throw UsageError{"cannot find the program's own folder; use --dir"};
-    }
-    if (!fs::is_directory(dir, ec)) throw UsageError{"not a readable folder: " + dir.string()};
-    std::string text = dir.string();
-    if (text.back() != '/') text.push_back('/');
-    return text;
+std::string DataDir(const ParsedArgs& parsed, DataUse use) {
+    const auto it = parsed.Values.find("--dir");
+    if (it != parsed.Values.end() && it->second.empty()) throw UsageError{"--dir needs a folder"};
+    const kv::DataDir dir = ChooseDataDir(
+        DataDirInputsFromProcess(it != parsed.Values.end() ? it->second : "", RunningProgramDir()));
+    // The per-user folder is created on first use, whatever the command.
+    const std::string problem = use == DataUse::Write || dir.Kind == DataDirKind::PerUser
+                                    ? PrepareDataDir(dir)
+                                    : CheckDataDirReadable(dir);
+    if (!problem.empty()) throw UsageError{Cp1251ToUtf8(problem)};
+    return dir.Path;
 }
 
 std::string NotAnOptionHint(const ParsedArgs& parsed) {
