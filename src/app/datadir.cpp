@@ -63,7 +63,9 @@ bool HoldsDataFiles(const std::string& dir) {
 std::string Problem(const DataDir& dir, std::string_view why) {
     if (dir.Path.empty())
         return KV_TEXT("Не удалось определить папку данных программы: ") + std::string(why);
-    return KV_TEXT("Папка данных \"") + dir.Path + KV_TEXT("\" недоступна: ") + std::string(why);
+    // The path is the file system's UTF-8; the message is code page 1251 like every other.
+    return KV_TEXT("Папка данных \"") + Utf8ToCp1251(dir.Path) + KV_TEXT("\" недоступна: ") +
+           std::string(why);
 }
 
 std::string SystemReason(int error) {

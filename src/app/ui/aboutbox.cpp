@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
@@ -53,6 +54,19 @@ QString MakerUrl() {
     return QStringLiteral("http://") + kWebAddress;
 }
 
+void TAboutBox::SetDataDir(const QString& dir) {
+    const QString shown = QDir::toNativeSeparators(dir);
+    const QString label = ToQ(KV_TEXT("Папка данных: "));
+    // A long path keeps its end, which names the folder, and shows whole in the tooltip.
+    const QString elided = DataDirLink->fontMetrics().elidedText(
+        shown, Qt::ElideLeft,
+        DataDirLink->width() - DataDirLink->fontMetrics().horizontalAdvance(label) - 4);
+    DataDirLink->setText(label.toHtmlEscaped() + QStringLiteral("<a href=\"") +
+                         QUrl::fromLocalFile(dir).toString(QUrl::FullyEncoded).toHtmlEscaped() +
+                         QStringLiteral("\">") + elided.toHtmlEscaped() + QStringLiteral("</a>"));
+    DataDirLink->setToolTip(shown);
+}
+
 QString TAboutBox::PicturePath() {
     static const bool registered = (InitAboutBoxResources(), true);
     (void)registered;
@@ -102,7 +116,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     Label5->installEventFilter(this);
 
     Memo1 = new QTextEdit(Panel1);
-    Memo1->setGeometry(6, 104, 291, 116);
+    Memo1->setGeometry(6, 100, 291, 100);
     Memo1->setReadOnly(true);
     Memo1->setFocusPolicy(Qt::NoFocus);
     Memo1->setFrameStyle(QFrame::NoFrame);
@@ -120,6 +134,13 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
                     "В данной версии добавлена возможность проводить \n"
                     "расчеты с данными из текстовых файлов \n"
                     "и таблиц Excel.")));
+    DataDirLink = new QLabel(Panel1);
+    DataDirLink->setGeometry(6, 202, 291, 18);
+    DataDirLink->setAlignment(Qt::AlignCenter);
+    DataDirLink->setTextFormat(Qt::RichText);
+    DataDirLink->setOpenExternalLinks(true);
+    DataDirLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+
     Panel2 = new QFrame(this);
     Panel2->setGeometry(0, 236, 311, 39);
     Label4 = new QLabel(QStringLiteral("Beta-version"), Panel2);

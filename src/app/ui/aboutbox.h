@@ -20,6 +20,9 @@ class TAboutBox : public QDialog {
     // Opens the maker's web page in the system's browser.
     void Label5Click();
 
+    // The data folder, shown as a link that opens it.
+    void SetDataDir(const QString& dir);
+
     // The program's picture (a JPEG in the resources).
     static QString PicturePath();
 
@@ -32,6 +35,7 @@ class TAboutBox : public QDialog {
     QLabel* Label1;  // the web address with its scheme
     QLabel* Label5;  // the address without the scheme over Label1: the link
     QTextEdit* Memo1;
+    QLabel* DataDirLink;  // the data folder, under Memo1
     QFrame* Panel2;
     QLabel* Label4;
     QPushButton* OKButton;

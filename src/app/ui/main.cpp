@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(kv::ui::ApplicationTitle());
-    kv::ui::Program program(QCoreApplication::applicationDirPath());
+    kv::ui::Program program;
     kv::ui::TForm1& form = program.Form();
     // Opened at the centre of the screen.
     form.show();

@@ -71,6 +71,8 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
     SpeedButton3->hide();
     auto* top = new QHBoxLayout;
     top->setContentsMargins(6, 2, 6, 0);
+    Label20->setToolTip(ToQ(KV_TEXT("Папка данных: ")) +
+                        QDir::toNativeSeparators(QFile::decodeName(programDir_.c_str())));
     top->addWidget(Label20, 1);
     top->addWidget(Gauge1);
     top->addWidget(SpeedButton3);
@@ -239,6 +241,14 @@ void TForm1::Timer1Timer() {
     if (!closing_) Timer1->start();
 }
 
+void TForm1::SetDataDirProblem(const QString& problem) {
+    dataDirProblem_ = problem;
+    if (problem.isEmpty()) return;
+    // The clerk is told once; marks and settings then live until the window closes.
+    kvCalendar1_->ReadOnly = true;
+    Label20->setToolTip(Label20->toolTip() + QLatin1Char('\n') + problem);
+}
+
 void TForm1::DeferredStartUp() {
     HolPage->FCalendarSync = false;
     TN1->setCurrentIndex(kPageHolidays);
@@ -262,6 +272,10 @@ void TForm1::DeferredStartUp() {
     TN1->setCurrentIndex(kPageCalc);
     CalcPage->CalculateDates();
     HolPage->FCalendarSync = true;
+    if (!dataDirProblem_.isEmpty())
+        ShowError(this, dataDirProblem_ + QLatin1Char('\n') +
+                            ToQ(KV_TEXT("Программа будет считать, но сохранить настройки и "
+                                        "праздники не сможет.")));
 }
 
 // ---- pages
@@ -364,6 +378,7 @@ void TForm1::BitBtn2Click() {
 }
 
 bool TForm1::FormCloseQuery() {
+    if (!dataDirProblem_.isEmpty()) return true;  // said at start-up: nothing can be saved
     const std::string path = SettingsPath();
     std::string error;
     if (!CalcPage->SaveCalcSettings(path, error) ||

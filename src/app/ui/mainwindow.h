@@ -38,6 +38,10 @@ class TForm1 : public QWidget, public SheetRunOwner {
     explicit TForm1(const QString& programDir, QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // Why the data folder cannot be written (empty when it can): said once the window is up, and
+    // then nothing is written there.
+    void SetDataDirProblem(const QString& problem);
+
     // Gives the about box that BitBtn1 shows; it is built when first asked for.
     void SetAboutBox(std::function<TAboutBox*()> aboutBox) { aboutBox_ = std::move(aboutBox); }
 
@@ -111,6 +115,7 @@ class TForm1 : public QWidget, public SheetRunOwner {
     void ShowStatusTime();
 
     std::string programDir_;
+    QString dataDirProblem_;
     std::unique_ptr<kvCalendar> kvCalendar1_;
     std::function<TAboutBox*()> aboutBox_;
     int shownPage_ = 0;

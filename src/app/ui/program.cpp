@@ -1,5 +1,9 @@
 #include "app/ui/program.h"
 
+#include <QCoreApplication>
+#include <QFile>
+
+#include "app/datadir.h"
 #include "app/ui/aboutbox.h"
 #include "app/ui/mainwindow.h"
 #include "widgets/ui/qtext.h"
@@ -10,13 +14,28 @@ QString ApplicationTitle() {
     return ToQ(KV_TEXT("Операции с Датами"));
 }
 
-Program::Program(const QString& programDir) : form_(std::make_unique<TForm1>(programDir)) {
+WindowDataDir ChooseWindowDataDir() {
+    const DataDir dir = ChooseDataDir(DataDirInputsFromProcess(
+        "", QFile::encodeName(QCoreApplication::applicationDirPath() + QLatin1Char('/'))
+                .toStdString()));
+    return {QFile::decodeName(QByteArray::fromStdString(dir.Path)), ToQ(PrepareDataDir(dir))};
+}
+
+Program::Program() : Program(ChooseWindowDataDir()) {}
+
+Program::Program(const QString& dataDir) : Program(WindowDataDir{dataDir, QString()}) {}
+
+Program::Program(const WindowDataDir& dir) : form_(std::make_unique<TForm1>(dir.Path)) {
+    form_->SetDataDirProblem(dir.Problem);
     form_->SetAboutBox([this]() -> TAboutBox* { return &About(); });
     // The results dialog of the text batch comes with the pages the first tick builds.
 }
 
 TAboutBox& Program::About() {
-    if (!about_) about_ = std::make_unique<TAboutBox>();
+    if (!about_) {
+        about_ = std::make_unique<TAboutBox>();
+        about_->SetDataDir(QFile::decodeName(QByteArray::fromStdString(form_->ProgramDir())));
+    }
     return *about_;
 }
 

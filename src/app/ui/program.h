@@ -16,9 +16,21 @@ class TForm1;
 // The name shown for the running application (and the caption of its message boxes).
 QString ApplicationTitle();
 
+// The data folder of the window by the rule of app/datadir.h (KRONVEL_DATA_DIR, the program's
+// own folder for a portable copy, else the per-user folder, created here), and why it cannot be
+// written when it cannot (empty otherwise).
+struct WindowDataDir {
+    QString Path;
+    QString Problem;
+};
+WindowDataDir ChooseWindowDataDir();
+
 class Program {
   public:
-    explicit Program(const QString& programDir);
+    // The data folder by the rule (ChooseWindowDataDir).
+    Program();
+    // A data folder given by the caller.
+    explicit Program(const QString& dataDir);
     ~Program();
 
     TForm1& Form() { return *form_; }
@@ -26,6 +38,8 @@ class Program {
     TAboutBox& About();
 
   private:
+    explicit Program(const WindowDataDir& dir);
+
     std::unique_ptr<TForm1> form_;
     std::unique_ptr<TAboutBox> about_;
 };

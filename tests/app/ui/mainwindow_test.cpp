@@ -21,6 +21,7 @@
 
 #include "app/ui/aboutbox.h"
 #include "app/ui/mainwindow.h"
+#include "app/ui/program.h"
 #include "calculator/ui/calcpage.h"
 #include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
@@ -62,7 +63,11 @@ class MainWindowTest : public ::testing::Test {
 
     // Creates and shows the window, and waits for its first tick (the deferred start-up).
     TForm1& Start() {
-        form = std::make_unique<TForm1>(dir.path());
+        // Each case its own data folder, chosen by the program's own rule.
+        qputenv("KRONVEL_DATA_DIR", QFile::encodeName(dir.path()));
+        const WindowDataDir data = ChooseWindowDataDir();
+        EXPECT_EQ(data.Problem, "");
+        form = std::make_unique<TForm1>(data.Path);
         form->show();
         form->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));

@@ -19,6 +19,7 @@
 
 #include "app/settings.h"
 #include "app/ui/mainwindow.h"
+#include "app/ui/program.h"
 #include "calculator/ui/calcpage.h"
 #include "service/ui/servicepage.h"
 #include "spreadsheet/sheetbatch.h"
@@ -64,7 +65,11 @@ class SheetWindow : public ::testing::Test {
         folder = QFile::encodeName(dir.path() + "/").toStdString();
     }
     TForm1& Start() {
-        form = std::make_unique<TForm1>(dir.path());
+        // Each case its own data folder, chosen by the program's own rule.
+        qputenv("KRONVEL_DATA_DIR", QFile::encodeName(dir.path()));
+        const WindowDataDir data = ChooseWindowDataDir();
+        EXPECT_EQ(data.Problem, "");
+        form = std::make_unique<TForm1>(data.Path);
         form->show();
         form->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));

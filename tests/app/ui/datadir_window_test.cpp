@@ -1,0 +1,90 @@
+// The window's data folder: where it reads and writes, how it says which folder that is, and a
+// folder that cannot be written.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include "app/ui/aboutbox.h"
+#include "app/ui/mainwindow.h"
+#include "app/ui/program.h"
+#include "calculator/ui/calcpage.h"
+#include "widgets/ui/recording_dialogs.h"
+
+namespace kv::ui {
+namespace {
+
+class WindowDataDirTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(root.isValid()); }
+    void TearDown() override { qunsetenv("KRONVEL_DATA_DIR"); }
+
+    // Starts the program as main() does, with KRONVEL_DATA_DIR set, and waits for its first tick.
+    TForm1& Start(const QString& dataDir) {
+        qputenv("KRONVEL_DATA_DIR", QFile::encodeName(dataDir));
+        program = std::make_unique<Program>();
+        TForm1& f = program->Form();
+        f.show();
+        f.activateWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&f] { return !f.FFirstTick; }, 5000));
+        return f;
+    }
+
+    QTemporaryDir root;
+    testing::RecordingDialogs dialogs;
+    std::unique_ptr<Program> program;
+};
+
+TEST_F(WindowDataDirTest, TheWindowKeepsItsSettingsInTheFolderItNames) {
+    // A relative value is taken from the current folder.
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root.path()));
+    ASSERT_TRUE(QDir(root.path()).mkdir("data"));
+    TForm1& f = Start("data");
+    QDir::setCurrent(previous);
+    const QString data = root.filePath("data");
+    EXPECT_EQ(QString::fromStdString(f.ProgramDir()), data + "/");
+    EXPECT_TRUE(f.Label20->toolTip().contains(data)) << f.Label20->toolTip().toStdString();
+
+    TAboutBox& about = program->About();
+    EXPECT_TRUE(about.DataDirLink->text().contains(QUrl::fromLocalFile(data + "/").toString()))
+        << about.DataDirLink->text().toStdString();
+    EXPECT_EQ(about.DataDirLink->toolTip(), data + "/");
+
+    EXPECT_TRUE(f.close());
+    EXPECT_TRUE(QFile::exists(data + "/Kronvel.ini"));
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("|").toStdString();
+}
+
+TEST_F(WindowDataDirTest, AFolderThatCannotBeWrittenIsSaidOnceAndTheWindowStillComputes) {
+    const QString blocked = root.filePath("blocked");
+    {
+        QFile file(blocked);  // a file where the folder should be
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    TForm1& f = Start(blocked);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains(blocked)) << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(f.Label20->toolTip().contains(blocked));
+
+    f.CalcPage->SetRule(rrAllDays);
+    f.CalcPage->SetWithoutHolidays(false);
+    f.CalcPage->SetFields({"01.01.2024", "10", "", ""});
+    QTest::keyClick(f.TN1, Qt::Key_F3);
+    EXPECT_EQ(f.CalcPage->EditRes->text(), "10.01.2024");
+
+    // Closing does not try again: nothing more is said, nothing is written.
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(dialogs.errors.size(), 1);
+    EXPECT_EQ(QFileInfo(blocked).size(), 0);
+}
+
+}  // namespace
+}  // namespace kv::ui
