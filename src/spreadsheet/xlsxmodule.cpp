@@ -20,6 +20,7 @@ using InterfaceFn = int (*)();
 struct Module {
     RunFn Run = nullptr;
     CheckFn Check = nullptr;
+    std::string Path;
 };
 
 // The folder of the running program, with a trailing "/"; empty when it cannot be told.
@@ -38,26 +39,39 @@ std::string LoadError(const char* what) {
 }
 
 // Loads the module once; a failed load is tried again at the next call.
+std::mutex lock;
+Module module;
+bool loaded = false;
+
 const Module* Load(std::string& error) {
-    static std::mutex lock;
-    static Module module;
-    static bool loaded = false;
     const std::lock_guard<std::mutex> guard(lock);
     if (loaded) return &module;
 
-    // Beside the program; else where the build put it (programs in the build tree's
-    // subfolders, such as the tests); else on the library search path.
+    // Beside the program; else where the installed tree keeps it, relative to the program;
+    // else where the build put it (programs in the build tree's subfolders, such as the tests);
+    // else on the library search path.
     void* handle = nullptr;
-    std::vector<std::string> places = {ProgramFolder()};
+    std::string from = kXlsxModuleFile;
+    const std::string programFolder = ProgramFolder();
+    std::vector<std::string> places = {programFolder};
+#ifdef KV_XLSX_MODULE_RELDIR
+    if (!programFolder.empty()) places.push_back(programFolder + KV_XLSX_MODULE_RELDIR);
+#endif
 #ifdef KV_XLSX_MODULE_DIR
     places.push_back(KV_XLSX_MODULE_DIR);
 #endif
     for (const std::string& folder : places) {
         if (handle || folder.empty()) continue;
         const std::string path = folder + kXlsxModuleFile;
-        if (access(path.c_str(), F_OK) == 0) handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (access(path.c_str(), F_OK) == 0) {
+            handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            from = path;
+        }
     }
-    if (!handle) handle = dlopen(kXlsxModuleFile, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        from = kXlsxModuleFile;
+        handle = dlopen(kXlsxModuleFile, RTLD_NOW | RTLD_LOCAL);
+    }
     if (!handle) {
         error = LoadError(dlerror());
         return nullptr;
@@ -71,6 +85,7 @@ const Module* Load(std::string& error) {
         error = LoadError("модуль собран для другой версии программы");
         return nullptr;
     }
+    found.Path = from;
     module = found;  // the module stays loaded for the rest of the run
     loaded = true;
     return &module;
@@ -87,6 +102,11 @@ bool ModuleRunWorkbookBatch(WorkbookSession& session, const WorkbookBatch& batch
 bool ModuleCheckWorkbookFile(const std::string& path, std::string& error) {
     const Module* module = Load(error);
     return module && module->Check(&path, &error);
+}
+
+std::string LoadedXlsxModulePath() {
+    const std::lock_guard<std::mutex> guard(lock);
+    return loaded ? module.Path : std::string();
 }
 
 }  // namespace kv

@@ -2,7 +2,8 @@
 // The .xlsx workbook for a program that should not pay, at every start, for loading the zip,
 // XML and crypto libraries behind it: the window program. The calls of xlsx/workbookfile.h are
 // served by the module libkronvel_xlsx.so, loaded the first time one of them is made, from the
-// program's own folder, the build tree's top folder or else the library search path. When the module cannot be loaded
+// program's own folder, the installed tree's module folder (lib/kronvel beside bin), the build
+// tree's top folder or else the library search path. When the module cannot be loaded
 // the call fails with a message that says so (code page 1251); it is tried again next time.
 
 #include <string>
@@ -20,5 +21,8 @@ inline constexpr int kXlsxModuleInterface = 1;
 bool ModuleRunWorkbookBatch(WorkbookSession& session, const WorkbookBatch& batch,
                             std::string& error);
 bool ModuleCheckWorkbookFile(const std::string& path, std::string& error);
+
+// The file the module was loaded from; empty before it is loaded.
+std::string LoadedXlsxModulePath();
 
 }  // namespace kv

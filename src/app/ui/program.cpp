@@ -8,6 +8,11 @@
 #include "app/ui/mainwindow.h"
 #include "widgets/ui/qtext.h"
 
+// Resources of a static library are registered by hand, once, before their first use.
+static void InitAppIconResources() {
+    Q_INIT_RESOURCE(appicon);
+}
+
 namespace kv::ui {
 
 QString ApplicationTitle() {
@@ -19,6 +24,15 @@ WindowDataDir ChooseWindowDataDir() {
         "", QFile::encodeName(QCoreApplication::applicationDirPath() + QLatin1Char('/'))
                 .toStdString()));
     return {QFile::decodeName(QByteArray::fromStdString(dir.Path)), ToQ(PrepareDataDir(dir))};
+}
+
+QIcon ProgramIcon() {
+    static const bool registered = (InitAppIconResources(), true);
+    (void)registered;
+    QIcon icon;  // each size is read when a window first asks for it
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/kronvel/icon/%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 Program::Program() : Program(ChooseWindowDataDir()) {}

@@ -3,6 +3,7 @@
 // main window's first tick builds the remaining pages, the about box when it is first asked for.
 // The entry point and the start-up benchmark both build them here.
 
+#include <QIcon>
 #include <QString>
 #include <memory>
 
@@ -24,6 +25,9 @@ struct WindowDataDir {
     QString Problem;
 };
 WindowDataDir ChooseWindowDataDir();
+
+// The program's icon in every size drawn for it (the window's and the desktop menu's).
+QIcon ProgramIcon();
 
 class Program {
   public:
