@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The Debian package as a clerk's machine gets it: built by CPack from this build tree, unpacked
+# with dpkg-deb into a temporary root, and its programs run from there with a fresh HOME and no
+# data folder given. The data must land in $HOME/.local/share/kronvel and nowhere else; the window
+# must load the .xlsx module from the unpacked lib folder.
+# Usage: install_test.sh BUILD_TREE SOURCE_TREE. Exit status 77 (skipped) without the tools.
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+source="$(cd "$2" && pwd)"
+
+for tool in dpkg-deb dpkg-shlibdeps cpack; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "skipped: $tool is not installed (scripts/deps installs it)"
+        exit 77
+    fi
+done
+
+work="$(realpath "$(mktemp -d "${TMPDIR:-/tmp}/kv_install_XXXXXX")")"
+trap 'rm -rf "$work"' EXIT
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+
+# ---- the package and what it holds
+cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; fail "cpack"; }
+deb="$(ls "$work"/package/kronvel_*_*.deb)"
+[[ "$(basename "$deb")" =~ ^kronvel_[0-9.]+_[a-z0-9]+\.deb$ ]] || fail "package name $deb"
+dpkg-deb -f "$deb" Depends | grep -q "libc6" || fail "Depends not worked out from the libraries"
+dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
+expected=(./usr/bin/kronvel-cli ./usr/share/man/man1/kronvel-cli.1.gz)
+window=0
+if [ -x "$build/kronvel" ]; then
+    window=1
+    expected+=(./usr/bin/kronvel ./usr/lib/kronvel/libkronvel_xlsx.so
+               ./usr/share/applications/org.example.kronvel.desktop
+               ./usr/share/metainfo/org.example.kronvel.metainfo.xml
+               ./usr/share/icons/hicolor/scalable/apps/kronvel.svg
+               ./usr/share/icons/hicolor/48x48/apps/kronvel.png
+               ./usr/share/man/man1/kronvel.1.gz)
+fi
+for path in "${expected[@]}"; do
+    grep -qx -- "$path" "$work/contents" || fail "$path is not in the package"
+done
+
+# ---- the unpacked programs, with nothing but a fresh HOME
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+unset KRONVEL_DATA_DIR XDG_DATA_HOME
+export HOME="$work/home" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
+mkdir -p "$HOME" "$work/cwd"
+cd "$work/cwd"
+data="$HOME/.local/share/kronvel"
+snapshot() { (cd "$root" && find . -printf '%p %s %T@\n' | sort); }
+before="$(snapshot)"
+cli="$root/usr/bin/kronvel-cli"
+
+"$cli" --version | grep -qx "Data folder: $data/ (per-user)" || fail "--version: $("$cli" --version)"
+out="$("$cli" calc --rule 0 --no-holidays 01.01.2024 10 "")" || fail "calc"
+grep -qx "Date2=10.01.2024" <<<"$out" || fail "calc printed: $out"
+
+cp "$source/tests/data/xlsx/calc_example.xlsx" "$work/book.xlsx"
+"$cli" sheet calc "$work/book.xlsx" || fail "sheet"
+grep -q "MaxLinesForCalc=" "$data/Kronvel.ini" || fail "sheet did not keep its ranges in $data"
+if "$cli" --help | grep -q "holidays fill"; then
+    "$cli" holidays fill 2025 >/dev/null || fail "holidays fill"
+    [ -f "$data/YE2025.ckv" ] || fail "holidays fill did not write $data/YE2025.ckv"
+fi
+
+if [ "$window" = 1 ]; then
+    rm -f "$data/Kronvel.ini"
+    cp "$source/tests/data/xlsx/calc_example.xlsx" "$work/window.xlsx"
+    out="$(QT_QPA_PLATFORM=offscreen KRONVEL_SELF_TEST="$work/window.xlsx" \
+           timeout 120 "$root/usr/bin/kronvel" 2>"$work/window.err")" ||
+        { cat "$work/window.err"; fail "the window did not open the workbook and close"; }
+    module="$(sed -n 's/^module=//p' <<<"$out")"
+    [ -n "$module" ] && [ "$(realpath "$module")" = "$root/usr/lib/kronvel/libkronvel_xlsx.so" ] ||
+        fail "the window loaded the module from '$module'"
+    grep -q "^\[Version\]" "$data/Kronvel.ini" || fail "the window wrote no settings on closing"
+    grep -q "^FileName=$work/window.xlsx" "$data/Kronvel.ini" || fail "no FileName in the settings"
+fi
+
+# Nothing anywhere else: not in the unpacked tree, not in the current folder, not elsewhere in HOME.
+[ "$(snapshot)" = "$before" ] || fail "the unpacked tree changed"
+[ -z "$(ls -A "$work/cwd")" ] || fail "files in the current folder: $(ls -A "$work/cwd")"
+stray="$(cd "$HOME" && find . -type f ! -path "./.local/share/kronvel/*")"
+[ -z "$stray" ] || fail "files outside the data folder: $stray"
+echo "The unpacked package works from $root"
