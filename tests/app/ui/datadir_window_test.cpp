@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -84,6 +86,19 @@ TEST_F(WindowDataDirTest, AFolderThatCannotBeWrittenIsSaidOnceAndTheWindowStillC
     EXPECT_TRUE(f.close());
     EXPECT_EQ(dialogs.errors.size(), 1);
     EXPECT_EQ(QFileInfo(blocked).size(), 0);
+}
+
+TEST(ProgramIconTest, EverySizeDrawnForTheMenuIsInTheWindowIcon) {
+    const QIcon icon = ProgramIcon();
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+        const QImage image = icon.pixmap(size, size).toImage();
+        ASSERT_EQ(image.size(), QSize(size, size));
+        // Transparent corners around an opaque leaf.
+        EXPECT_EQ(qAlpha(image.pixel(0, size - 1)), 0);
+        EXPECT_EQ(qAlpha(image.pixel(size / 2, size / 2)), 255);
+    }
 }
 
 }  // namespace
