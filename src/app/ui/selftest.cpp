@@ -6,12 +6,12 @@
 #include <cstdio>
 
 #include "app/settings.h"
-#include "app/ui/dialogs.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/program.h"
 #include "calculator/ui/calcpage.h"
 #include "spreadsheet/ui/sheetrun.h"
 #include "spreadsheet/xlsxmodule.h"
+#include "widgets/ui/dialogs.h"
 
 namespace kv::ui {
 
