@@ -47,6 +47,15 @@ done
 # ---- the unpacked programs, with nothing but a fresh HOME
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
+# The desktop's own checks of the menu entry and the metadata, where they are installed.
+if [ "$window" = 1 ] && command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$root/usr/share/applications/org.example.kronvel.desktop" ||
+        fail "desktop-file-validate"
+fi
+if [ "$window" = 1 ] && command -v appstreamcli >/dev/null; then
+    appstreamcli validate --no-net "$root/usr/share/metainfo/org.example.kronvel.metainfo.xml" \
+        >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log"; fail "appstreamcli validate"; }
+fi
 unset KRONVEL_DATA_DIR XDG_DATA_HOME
 export HOME="$work/home" XDG_CACHE_HOME="$work/cache" XDG_CONFIG_HOME="$work/config"
 mkdir -p "$HOME" "$work/cwd"
