@@ -7,10 +7,12 @@
 #include <dirent.h>
 #include <strings.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <ctime>
 
 namespace kv {
 namespace xlsx {
@@ -165,7 +167,140 @@ bool SameStamp(const FileStamp& a, const FileStamp& b) {
            a.Modified.tv_sec == b.Modified.tv_sec && a.Modified.tv_nsec == b.Modified.tv_nsec;
 }
 
-bool BuildPackage(const std::string& original, const std::vector<PartData>& parts,
+namespace {
+
+void Put16(std::string& out, std::size_t at, std::uint32_t v) {
+    out[at] = static_cast<char>(v & 0xFF);
+    out[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
+
+void Put32(std::string& out, std::size_t at, std::uint32_t v) {
+    Put16(out, at, v & 0xFFFF);
+    Put16(out, at + 2, v >> 16);
+}
+
+// Deflates what it is given, as it is given, onto the end of a string, and keeps the checksum
+// and size of the text.
+class DeflateWriter : public pugi::xml_writer {
+  public:
+    explicit DeflateWriter(std::string& out) : out_(out) {
+        ok_ = deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
+                           Z_DEFAULT_STRATEGY) == Z_OK;
+        open_ = ok_;
+    }
+    ~DeflateWriter() override {
+        if (open_) deflateEnd(&z_);
+    }
+    DeflateWriter(const DeflateWriter&) = delete;
+    DeflateWriter& operator=(const DeflateWriter&) = delete;
+
+    void write(const void* data, size_t size) override {
+        const auto* bytes = static_cast<const Bytef*>(data);
+        for (std::size_t done = 0; ok_ && done < size;) {
+            const auto n = static_cast<uInt>(std::min<std::size_t>(size - done, 1u << 30));
+            crc_ = crc32(crc_, bytes + done, n);
+            Pump(bytes + done, n, Z_NO_FLUSH);
+            done += n;
+        }
+        size_ += size;
+    }
+    bool Finish() {
+        Pump(nullptr, 0, Z_FINISH);
+        return ok_;
+    }
+    std::uint32_t Crc() const { return static_cast<std::uint32_t>(crc_); }
+    std::uint64_t Size() const { return size_; }
+
+  private:
+    void Pump(const Bytef* in, uInt size, int flush) {
+        if (!ok_) return;
+        z_.next_in = const_cast<Bytef*>(in);
+        z_.avail_in = size;
+        for (;;) {
+            const std::size_t used = out_.size();
+            const std::size_t room = 64 * 1024;
+            out_.resize(used + room);
+            z_.next_out = reinterpret_cast<Bytef*>(out_.data() + used);
+            z_.avail_out = static_cast<uInt>(room);
+            const int res = deflate(&z_, flush);
+            out_.resize(used + room - z_.avail_out);
+            if (res == Z_STREAM_END) return;
+            if (res != Z_OK && res != Z_BUF_ERROR) {
+                ok_ = false;
+                return;
+            }
+            if (flush != Z_FINISH && z_.avail_in == 0 && z_.avail_out != 0) return;
+        }
+    }
+
+    std::string& out_;
+    z_stream z_{};
+    bool ok_ = false;
+    bool open_ = false;
+    uLong crc_ = crc32(0, nullptr, 0);
+    std::uint64_t size_ = 0;
+};
+
+}  // namespace
+
+bool PackPart(const pugi::xml_document& doc, const std::string& afterDeclaration, std::string& zip,
+              std::string& reason) {
+    // The entry's name only serves to hold it; the package gives the part its own.
+    constexpr std::string_view kName = "part.xml";
+    constexpr std::size_t kLocal = 30, kCentral = 46, kEnd = 22;
+    zip.assign(kLocal + kName.size(), '\0');
+    DeflateWriter writer(zip);
+    WritePart(doc, afterDeclaration, writer);
+    if (!writer.Finish()) {
+        reason = "deflate failed";
+        return false;
+    }
+    const std::uint64_t packed = zip.size() - kLocal - kName.size();
+    if (writer.Size() >= 0xFFFFFFFFu || packed >= 0xFFFFFFFFu) {
+        reason = "part too large";
+        return false;
+    }
+    // Stamped with the time of the save, as a part added to the package would be.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    const std::uint32_t dosTime = static_cast<std::uint32_t>(
+        (local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+    const std::uint32_t dosDate = static_cast<std::uint32_t>(
+        (std::max(local.tm_year - 80, 0) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    // Header fields from "version needed" to the name's length, the same in both headers.
+    const auto common = [&](std::size_t at) {
+        Put16(zip, at, 20);  // version needed: deflate
+        Put16(zip, at + 2, 0);
+        Put16(zip, at + 4, 8);  // deflated
+        Put16(zip, at + 6, dosTime);
+        Put16(zip, at + 8, dosDate);
+        Put32(zip, at + 10, writer.Crc());
+        Put32(zip, at + 14, static_cast<std::uint32_t>(packed));
+        Put32(zip, at + 18, static_cast<std::uint32_t>(writer.Size()));
+        Put16(zip, at + 22, kName.size());
+        Put16(zip, at + 24, 0);
+    };
+    Put32(zip, 0, 0x04034b50);
+    common(4);
+    zip.replace(kLocal, kName.size(), kName);
+    const std::size_t central = zip.size();
+    zip.resize(central + kCentral + kName.size() + kEnd, '\0');
+    Put32(zip, central, 0x02014b50);
+    Put16(zip, central + 4, 20);  // made by
+    common(central + 6);
+    // Comment length, disk, attributes and the local header's offset stay 0.
+    zip.replace(central + kCentral, kName.size(), kName);
+    const std::size_t end = central + kCentral + kName.size();
+    Put32(zip, end, 0x06054b50);
+    Put16(zip, end + 8, 1);
+    Put16(zip, end + 10, 1);
+    Put32(zip, end + 12, static_cast<std::uint32_t>(kCentral + kName.size()));
+    Put32(zip, end + 16, static_cast<std::uint32_t>(central));
+    return true;
+}
+
+bool BuildPackage(const std::string& original, const std::vector<PackedPart>& parts,
                   const std::string& drop, std::string& bytes, std::string& reason) {
     ZipPtr in = OpenZipBuffer(original, ZIP_RDONLY, reason);
     if (!in) return false;
@@ -181,16 +316,22 @@ bool BuildPackage(const std::string& original, const std::vector<PartData>& part
     }
     zip_error_fini(&ze);
     zip_source_keep(dst);  // outlives the archive, to be read back
+    // Each packed part is an archive of its own, open until the new package is written.
+    std::vector<ZipPtr> packed;
+    for (const PackedPart& part : parts) {
+        packed.push_back(OpenZipBuffer(part.Zip, ZIP_RDONLY, reason));
+        if (!packed.back()) {
+            zip_discard(out);
+            zip_source_free(dst);
+            return false;
+        }
+    }
     std::vector<bool> used(parts.size(), false);
-    const auto add = [&](const char* entry, zip_source_t* s, bool deflate) {
+    // Start 0 and length -1: the stored bytes, copied without unpacking.
+    const auto add = [&](const char* entry, zip_source_t* s) {
         if (!s) return zip_int64_t{-1};
         const zip_int64_t index = zip_file_add(out, entry, s, 0);
-        if (index < 0) {
-            zip_source_free(s);
-            return index;
-        }
-        if (deflate)
-            zip_set_file_compression(out, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+        if (index < 0) zip_source_free(s);
         return index;
     };
     bool ok = true;
@@ -208,11 +349,9 @@ bool BuildPackage(const std::string& original, const std::vector<PartData>& part
         zip_int64_t index;
         if (k < parts.size()) {
             used[k] = true;
-            index = add(
-                entry, zip_source_buffer(out, parts[k].Data.data(), parts[k].Data.size(), 0), true);
+            index = add(entry, zip_source_zip(out, packed[k].get(), 0, 0, 0, -1));
         } else {
-            // Start 0 and length -1: the stored bytes, copied without unpacking.
-            index = add(entry, zip_source_zip(out, in.get(), ui, 0, 0, -1), false);
+            index = add(entry, zip_source_zip(out, in.get(), ui, 0, 0, -1));
             // An entry kept without compression stays so; left to the default, libzip would
             // deflate it on the way through.
             zip_stat_t st;
@@ -233,8 +372,7 @@ bool BuildPackage(const std::string& original, const std::vector<PartData>& part
     }
     for (std::size_t k = 0; ok && k < parts.size(); ++k)
         if (!used[k] &&
-            add(parts[k].Name.c_str(),
-                zip_source_buffer(out, parts[k].Data.data(), parts[k].Data.size(), 0), true) < 0)
+            add(parts[k].Name.c_str(), zip_source_zip(out, packed[k].get(), 0, 0, 0, -1)) < 0)
             ok = false;
     int length = 0;
     if (const char* comment = zip_get_archive_comment(in.get(), &length, ZIP_FL_ENC_RAW);

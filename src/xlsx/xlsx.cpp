@@ -355,13 +355,20 @@ bool XlsxWorkbook::Save(std::string& error, const std::string& backupPath) {
             dim.attribute("ref").set_value(ref.c_str());
         }
 
-        // The new package, built in memory from the loaded bytes.
-        std::vector<PartData> parts;
-        for (Impl::Part* part :
-             {&w.contentTypes, &w.workbookRels, &w.workbook, &w.sheet, &w.styles})
-            if (part->Changed || part->Added)
-                parts.push_back({part->Name, Serialize(part->Doc, part->AfterDeclaration)});
+        // The new package, built in memory from the loaded bytes. The changed parts are packed
+        // as their text is written, so the text of a large sheet is never held whole.
+        std::vector<PackedPart> parts;
         std::string bytes, reason;
+        for (Impl::Part* part :
+             {&w.contentTypes, &w.workbookRels, &w.workbook, &w.sheet, &w.styles}) {
+            if (!part->Changed && !part->Added) continue;
+            parts.push_back({part->Name, {}});
+            if (!PackPart(part->Doc, part->AfterDeclaration, parts.back().Zip, reason)) {
+                error = KV_TEXT("Не удалось сохранить книгу ") + name + ": " +
+                        Utf8ToCp1251(reason) + ".";
+                return false;
+            }
+        }
         if (!BuildPackage(w.original, parts, removeCalcChain ? w.calcChainPart : std::string(),
                           bytes, reason)) {
             error =

@@ -35,7 +35,10 @@ bool EndsWith(std::string_view text, std::string_view tail);
 // A file name in a message: code page 1251, in guillemets.
 std::string Quoted(const std::string& path);
 bool ParseIndex(const char* text, std::size_t& value);
-std::string Serialize(const pugi::xml_document& doc, const std::string& afterDeclaration);
+// Writes the part's text (UTF-8, no indentation) to sink as it is produced, the line break kept
+// from the loaded file back after the declaration.
+void WritePart(const pugi::xml_document& doc, const std::string& afterDeclaration,
+               pugi::xml_writer& sink);
 // Inserts an element named local (with the parent's prefix) before the first child whose local
 // name is one of later, or at the end.
 pugi::xml_node InsertOrdered(pugi::xml_node parent, std::string_view local,
@@ -81,14 +84,19 @@ bool ReadEntry(zip_t* za, zip_uint64_t index, std::string* out, std::string& rea
 // false when there is none.
 bool FindOversizedEntry(zip_t* za, std::string& entry, std::uint64_t& size);
 
-struct PartData {
+// A changed part, packed as its text is produced: a zip of one entry in memory holding the text
+// deflated. A large sheet is then never held as text beside its tree, only at its packed size.
+struct PackedPart {
     std::string Name;
-    std::string Data;
+    std::string Zip;
 };
+bool PackPart(const pugi::xml_document& doc, const std::string& afterDeclaration, std::string& zip,
+              std::string& reason);
 
 // A copy of the package with the given parts replaced (or added at the end) and one part left
-// out. Every other entry is copied as it is stored, without being unpacked.
-bool BuildPackage(const std::string& original, const std::vector<PartData>& parts,
+// out. Every entry, the packed parts included, is copied as it is stored, without being
+// unpacked.
+bool BuildPackage(const std::string& original, const std::vector<PackedPart>& parts,
                   const std::string& drop, std::string& bytes, std::string& reason);
 
 struct FileStamp {

@@ -2,6 +2,7 @@
 // count attributes of lists, and a part written back as the bytes it is stored as.
 #include "xlsx/xlsximpl.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace kv {
@@ -35,28 +36,56 @@ bool ParseIndex(const char* text, std::size_t& value) {
     return res.ec == std::errc() && res.ptr == s.data() + s.size();
 }
 
-std::string Serialize(const pugi::xml_document& doc, const std::string& afterDeclaration) {
-    // Written twice, first only counted: a large sheet's text is then held once, in a string of
-    // its exact size, rather than in a growing stream and a copy of it.
-    struct Counter : pugi::xml_writer {
-        std::size_t Size = 0;
-        void write(const void*, size_t size) override { Size += size; }
-    } counter;
-    doc.save(counter, "", pugi::format_raw, pugi::encoding_utf8);
-    struct Appender : pugi::xml_writer {
-        std::string Text;
-        void write(const void* data, size_t size) override {
-            Text.append(static_cast<const char*>(data), size);
+namespace {
+
+// Passes the text on as it comes, with the kept line break put back after the declaration. The
+// start is held back only until it is clear whether it is a declaration and where that ends.
+class DeclarationWriter : public pugi::xml_writer {
+  public:
+    DeclarationWriter(pugi::xml_writer& sink, std::string_view after)
+        : sink_(sink), after_(after), pending_(!after.empty()) {}
+
+    void write(const void* data, size_t size) override {
+        if (!pending_) {
+            sink_.write(data, size);
+            return;
         }
-    } out;
-    out.Text.reserve(counter.Size + afterDeclaration.size());
-    doc.save(out, "", pugi::format_raw, pugi::encoding_utf8);
-    std::string& text = out.Text;
-    if (!afterDeclaration.empty() && text.rfind("<?xml", 0) == 0) {
-        const auto end = text.find("?>");
-        if (end != std::string::npos) text.insert(end + 2, afterDeclaration);
+        head_.append(static_cast<const char*>(data), size);
+        constexpr std::string_view kOpen = "<?xml";
+        const std::size_t n = std::min(head_.size(), kOpen.size());
+        if (std::string_view(head_).substr(0, n) != kOpen.substr(0, n)) {
+            Finish();
+            return;
+        }
+        const auto end = head_.find("?>");
+        if (end == std::string::npos) return;
+        sink_.write(head_.data(), end + 2);
+        sink_.write(after_.data(), after_.size());
+        sink_.write(head_.data() + end + 2, head_.size() - end - 2);
+        std::string().swap(head_);
+        pending_ = false;
     }
-    return std::move(text);
+
+    void Finish() {
+        if (!head_.empty()) sink_.write(head_.data(), head_.size());
+        std::string().swap(head_);
+        pending_ = false;
+    }
+
+  private:
+    pugi::xml_writer& sink_;
+    std::string_view after_;
+    bool pending_;
+    std::string head_;
+};
+
+}  // namespace
+
+void WritePart(const pugi::xml_document& doc, const std::string& afterDeclaration,
+               pugi::xml_writer& sink) {
+    DeclarationWriter writer(sink, afterDeclaration);
+    doc.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    writer.Finish();
 }
 
 // Inserts an element named local (with the parent's prefix) before the first child whose local
