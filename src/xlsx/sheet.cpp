@@ -262,36 +262,92 @@ std::string XlsxWorkbook::CellText(std::int32_t row, std::int32_t column) const 
     return c ? impl_->ValueText(c) : std::string();
 }
 
+pugi::xml_node XlsxWorkbook::Impl::AddValueElement(pugi::xml_node parent, const char* local,
+                                                   pugi::xml_node before, const std::string& text) {
+    if (!valueModels.first_child()) {
+        const std::string v = prefix + "v", t = prefix + "t";
+        const std::string models = "<m><" + v + ">0</" + v + "><" + t + ">0</" + t + "></m>";
+        valueModels.load_string(models.c_str(), kParseOptions);
+    }
+    const pugi::xml_node model = Child(valueModels.first_child(), local);
+    pugi::xml_node n =
+        before ? parent.insert_copy_before(model, before) : parent.append_copy(model);
+    n.text().set(text.c_str());
+    return n;
+}
+
 void XlsxWorkbook::StoreCell(std::int32_t row, std::int32_t column, std::string_view text) {
     Impl& w = *impl_;
     pugi::xml_node c = w.CellForWrite(row, column);
     w.RemoveFormula(c, CellKey(row, column));
-    for (const char* child : {"v", "is"})
-        while (pugi::xml_node n = Child(c, child)) c.remove_child(n);
-    for (const char* attr : {"t", "cm", "vm"}) c.remove_attribute(attr);
+    for (const char* attr : {"cm", "vm"}) c.remove_attribute(attr);
     w.sheet.Changed = true;
+    // What the cell is to hold: a number (a date in a date cell as its serial day) in <v>, a
+    // text in <is><t>, or nothing (an empty cell that keeps its style).
     const CellValue value = CellValueOf(text);
-    if (!value.IsNumber && value.Text.empty()) return;  // an empty cell that keeps its style
-    const pugi::xml_node extLst = Child(c, "extLst");
-    const auto add = [&](const char* local) {
-        const std::string name = w.prefix + local;
-        return extLst ? c.insert_child_before(name.c_str(), extLst) : c.append_child(name.c_str());
-    };
+    enum class Kind { Empty, Number, Text } kind = Kind::Empty;
+    std::string content;
     double serial = 0;
     if (value.IsNumber) {
-        add("v").text().set(value.Text.c_str());
+        kind = Kind::Number;
+        content = value.Text;
+    } else if (value.Text.empty()) {
+        kind = Kind::Empty;
     } else if (w.CellIsDate(c) && DateTextToSerial(value.Text, w.date1904, serial)) {
         // A date written into a cell formatted as a date stays a date.
-        add("v").text().set(NumberToCellText(serial).c_str());
+        kind = Kind::Number;
+        content = NumberToCellText(serial);
     } else {
-        c.append_attribute("t").set_value("inlineStr");
-        pugi::xml_node t = add("is").append_child((w.prefix + "t").c_str());
-        const std::string utf8 = EncodeXmlString(Cp1251ToUtf8(value.Text));
-        if (utf8.front() == ' ' || utf8.back() == ' ' ||
-            utf8.find_first_of("\t\n") != std::string::npos)
-            t.append_attribute("xml:space").set_value("preserve");
-        t.text().set(utf8.c_str());
+        kind = Kind::Text;
+        content = EncodeXmlString(Cp1251ToUtf8(value.Text));
     }
+    // The element that already holds a value of the same kind is rewritten rather than replaced:
+    // a batch run again over its own results then does not grow the sheet's tree.
+    const pugi::xml_node keep = kind == Kind::Number ? Child(c, "v")
+                                : kind == Kind::Text ? Child(c, "is")
+                                                     : pugi::xml_node();
+    for (pugi::xml_node n = c.first_child(); n;) {
+        const pugi::xml_node next = n.next_sibling();
+        const std::string_view local = LocalName(n.name());
+        if (n != keep && n.type() == pugi::node_element && (local == "v" || local == "is"))
+            c.remove_child(n);
+        n = next;
+    }
+    if (kind != Kind::Text) c.remove_attribute("t");
+    if (kind == Kind::Empty) return;
+    const pugi::xml_node extLst = Child(c, "extLst");
+    if (kind == Kind::Number) {
+        if (keep)
+            keep.text().set(content.c_str());
+        else
+            w.AddValueElement(c, "v", extLst, content);
+        return;
+    }
+    if (auto t = c.attribute("t"))
+        t.set_value("inlineStr");
+    else
+        c.append_attribute("t").set_value("inlineStr");
+    pugi::xml_node is = keep;
+    if (!is) {
+        const std::string name = w.prefix + "is";
+        is = extLst ? c.insert_child_before(name.c_str(), extLst) : c.append_child(name.c_str());
+    }
+    // One run of plain text: what else the string held (runs, phonetic parts) goes.
+    pugi::xml_node t = Child(is, "t");
+    for (pugi::xml_node n = is.first_child(); n;) {
+        const pugi::xml_node next = n.next_sibling();
+        if (n != t) is.remove_child(n);
+        n = next;
+    }
+    if (t)
+        t.text().set(content.c_str());
+    else
+        t = w.AddValueElement(is, "t", {}, content);
+    const bool preserve = content.front() == ' ' || content.back() == ' ' ||
+                          content.find_first_of("\t\n") != std::string::npos;
+    if (preserve && !t.attribute("xml:space"))
+        t.append_attribute("xml:space").set_value("preserve");
+    if (!preserve) t.remove_attribute("xml:space");
 }
 
 }  // namespace kv

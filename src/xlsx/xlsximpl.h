@@ -185,6 +185,11 @@ struct XlsxWorkbook::Impl {
     std::map<std::size_t, std::size_t> resultXf;  // cell style -> its bold centred variant
     std::map<std::size_t, std::size_t> boldFont;
 
+    // Models of a cell's value elements (<v>, <t>) holding their text in themselves, as the
+    // parser keeps a loaded cell's value: a copy is one node where a new element with a text
+    // child would be two.
+    pugi::xml_document valueModels;
+
     bool LoadPart(zip_t* za, const std::string& name, Part& part, std::string& error);
     bool IndexSheet(std::string& error);
     void ReadStyles();
@@ -193,6 +198,9 @@ struct XlsxWorkbook::Impl {
     pugi::xml_node FindCell(std::int32_t row, std::int32_t column) const;
     pugi::xml_node CellForWrite(std::int32_t row, std::int32_t column);
     void RemoveFormula(pugi::xml_node c, std::uint64_t key);
+    // A new element <local> (with the sheet's prefix) holding text, before before or at the end.
+    pugi::xml_node AddValueElement(pugi::xml_node parent, const char* local, pugi::xml_node before,
+                                   const std::string& text);
     void EnsureStyles();
     std::size_t ResultStyleOf(std::size_t xf);
     std::size_t BoldFontOf(std::size_t font);
