@@ -284,6 +284,71 @@ TEST(XlsxWrite, NothingIsWrittenWithoutChanges) {
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"calc_example.xlsx"}) << "and no copy";
 }
 
+TEST(XlsxWrite, AnOverwrittenCellHoldsOneValueOfTheNewKind) {
+    // The value element a cell has is rewritten in place when the new value is of its kind; what
+    // belongs to the old value alone (runs of rich text, the string type, a kept blank) goes.
+    struct Case {
+        const char* cell;  // the cell A1 as loaded
+        const char* write;
+        const char* expected;
+        const char* prefix = "";
+    } const cases[] = {
+        {"<c r=\"A1\" t=\"s\"><v>0</v></c>", "7", "<c r=\"A1\"><v>7</v></c>"},
+        {"<c r=\"A1\" t=\"inlineStr\"><is><r><t>a</t></r><t>b</t></is></c>", "12",
+         "<c r=\"A1\"><v>12</v></c>"},
+        {"<c r=\"A1\" s=\"0\"><v>5</v></c>", "text",
+         "<c r=\"A1\" s=\"0\" t=\"inlineStr\"><is><t>text</t></is></c>"},
+        {"<c r=\"A1\" t=\"inlineStr\"><is><r><t>a</t></r><rPh><t>b</t></rPh></is></c>", "new",
+         "<c r=\"A1\" t=\"inlineStr\"><is><t>new</t></is></c>"},
+        {"<c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">a b</t></is></c>", "plain",
+         "<c r=\"A1\" t=\"inlineStr\"><is><t>plain</t></is></c>"},
+        {"<c r=\"A1\" t=\"inlineStr\"><is><t>x</t></is></c>", "a\tb",
+         "<c r=\"A1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">a\tb</t></is></c>"},
+        {"<c r=\"A1\"><v>1</v><extLst/></c>", "txt",
+         "<c r=\"A1\" t=\"inlineStr\"><is><t>txt</t></is><extLst/></c>"},
+        {"<c r=\"A1\" t=\"inlineStr\"><is><t>x</t></is></c>", "", "<c r=\"A1\"/>"},
+        {"<x:c r=\"A1\"><x:v>1</x:v></x:c>", "2", "<x:c r=\"A1\"><x:v>2</x:v></x:c>", "x"},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        const std::string path = dir.File("cell.xlsx");
+        const std::string prefix = *c.prefix ? std::string(c.prefix) + ":" : "";
+        ASSERT_TRUE(MakeZip(
+            path, MinimalWorkbook("<" + prefix + "row r=\"1\">" + c.cell + "</" + prefix + "row>",
+                                  "", c.prefix)));
+        XlsxWorkbook wb;
+        MustLoad(wb, path);
+        ASSERT_TRUE(wb.WriteCell(1, 1, c.write));
+        MustSave(wb);
+        const std::string sheet = SheetXml(path);
+        const auto start = sheet.find("<" + prefix + "c r=\"A1\"");
+        const auto end = sheet.find("</" + prefix + "row>");
+        ASSERT_NE(start, std::string::npos) << sheet;
+        EXPECT_EQ(sheet.substr(start, end - start), c.expected) << c.cell;
+        XlsxWorkbook back;
+        MustLoad(back, path);
+        EXPECT_EQ(back.ReadCell(1, 1), c.write) << c.cell;
+    }
+}
+
+TEST(XlsxWrite, NewValuesInANewRowOfAPrefixedSheetTakeThePrefix) {
+    TempDir dir;
+    const std::string path = dir.File("prefixed.xlsx");
+    ASSERT_TRUE(MakeZip(
+        path, MinimalWorkbook("<x:row r=\"1\"><x:c r=\"A1\"><x:v>1</x:v></x:c></x:row>", "", "x")));
+    XlsxWorkbook wb;
+    MustLoad(wb, path);
+    wb.WriteCell(2, 1, "5");
+    wb.WriteCell(2, 2, KV_TEXT("дни"));
+    MustSave(wb);
+    const std::string sheet = SheetXml(path);
+    EXPECT_NE(sheet.find("<x:row r=\"2\"><x:c r=\"A2\"><x:v>5</x:v></x:c><x:c r=\"B2\" "
+                         "t=\"inlineStr\"><x:is><x:t>\xD0\xB4\xD0\xBD\xD0\xB8</x:t></x:is></x:c>"
+                         "</x:row>"),
+              std::string::npos)
+        << sheet;
+}
+
 TEST(XlsxWrite, WritingOverAFormulaRemovesIt) {
     TempDir dir;
     const std::string path = CopyFixture(dir, "calc_example.xlsx");
