@@ -327,30 +327,39 @@ TEST(XlsxPackage, SavingALargeSheetDoesNotHoldItsText) {
         rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n +
                 "\" t=\"inlineStr\"><is><t>Person " + n + "</t></is></c></row>";
     }
-    const std::size_t textKiB = rows.size() / 1024;
+    const long textKiB = static_cast<long>(rows.size() / 1024);
     ASSERT_TRUE(test::MakeZip(path, MinimalWorkbook(rows)));
     std::string().swap(rows);
-    XlsxWorkbook wb;
-    std::string error;
-    ASSERT_TRUE(wb.Load(path, error)) << Cp1251ToUtf8(error);
-    wb.WriteCell(1, 3, "1");
-    malloc_trim(0);
-    std::ofstream clear("/proc/self/clear_refs");
-    const bool reset = static_cast<bool>(clear << "5" << std::flush);
-    long before = 0, peak = 0, unused = 0;
-    Memory(before, unused);
-    ASSERT_TRUE(wb.Save(error)) << Cp1251ToUtf8(error);
-    Memory(unused, peak);
-    if (reset) {
+    // In a child process, so that the heap it leaves grown does not change what later tests of
+    // memory see.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        XlsxWorkbook wb;
+        std::string error;
+        if (!wb.Load(path, error)) ::_exit(1);
+        wb.WriteCell(1, 3, "1");
+        malloc_trim(0);
+        std::ofstream clear("/proc/self/clear_refs");
+        const bool reset = static_cast<bool>(clear << "5" << std::flush);
+        long before = 0, peak = 0, unused = 0;
+        Memory(before, unused);
+        if (!wb.Save(error)) ::_exit(2);
+        Memory(unused, peak);
         // Held as text, the sheet alone would exceed this; packed, with the package built
         // beside it, it takes about half.
-        EXPECT_LT(peak - before, static_cast<long>(textKiB * 3 / 4))
-            << "KiB more at the peak, for a sheet of " << textKiB << " KiB";
+        if (reset && peak - before >= textKiB * 3 / 4) ::_exit(3);
+        XlsxWorkbook back;
+        if (!back.Load(path, error)) ::_exit(4);
+        // Spaces are not read.
+        ::_exit(back.ReadCell(40000, 2) == "Person40000" && back.ReadCell(1, 3) == "1" ? 0 : 5);
     }
-    XlsxWorkbook back;
-    ASSERT_TRUE(back.Load(path, error)) << Cp1251ToUtf8(error);
-    EXPECT_EQ(back.ReadCell(40000, 2), "Person40000") << "spaces are not read";
-    EXPECT_EQ(back.ReadCell(1, 3), "1");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: not loaded, 2: not saved, 3: the save's peak is 3/4 of the sheet's text (" << textKiB
+        << " KiB) or more, 4: not loaded again, 5: other values read back";
 }
 
 TEST(XlsxPackage, OutOfMemoryIsReportedAsSuchNotAsDamage) {
