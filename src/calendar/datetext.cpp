@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "calendar/clock.h"
 #include "text/cp1251.h"
 #include "text/strings.h"
 
@@ -19,9 +20,11 @@ const CharSet& PeriodSeparators() {
     return set;
 }
 
-// The two-digit year rule: below 16 is 20xx, anything else 19xx.
+// A two-digit year is 20yy unless that lies more than ten years ahead of today's year; then it
+// is 19yy. Nobody typing "24" means 1924, while "95" on a birth date still means 1995.
 int TwoDigitYear(int v) {
-    return v < 16 ? 2000 + v : 1900 + v;
+    const int inThisCentury = 2000 + v;
+    return inThisCentury > Today().Year + 10 ? 1900 + v : inThisCentury;
 }
 
 // A field of the strict reader: blanks, an optional sign, digits; nothing after them.

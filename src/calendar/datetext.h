@@ -17,6 +17,8 @@ struct YmdPeriod {
     friend constexpr bool operator==(const YmdPeriod&, const YmdPeriod&) = default;
 };
 
+// Both readers take a two-digit year as 20yy, or as 19yy when 20yy would lie more than ten years
+// after today's year (Today() of calendar/clock.h).
 // Strict reader of dd.mm.yy / dd.mm.yyyy (positions 3 and 6 are not examined).
 bool TextToDate(std::string_view text, Date& date);
 // Validity test: a valid date from 1583 on; text after position 10 is ignored.

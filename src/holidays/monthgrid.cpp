@@ -1,7 +1,6 @@
 #include "holidays/monthgrid.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "text/cp1251.h"
 
@@ -15,14 +14,6 @@ bool InGrid(const Date& d) {
 }
 
 }  // namespace
-
-Date Today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return Date{static_cast<u16>(local.tm_year + 1900), static_cast<u16>(local.tm_mon + 1),
-                static_cast<u16>(local.tm_mday)};
-}
 
 int GridWeekday(int year, int month, int day) {
     DayNumber n = 0;

@@ -6,12 +6,10 @@
 #include <functional>
 #include <string>
 
+#include "calendar/clock.h"
 #include "calendar/date.h"
 
 namespace kv {
-
-// Today on the machine's clock, in local time.
-Date Today();
 
 // 1 Monday .. 7 Sunday for any year of the grid, counted back over the Gregorian rules (the
 // grid lays out every month the same way; the calendar rules give no weekday before 1583).

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "calendar/clock.h"
+
 #include <cstdint>
 #include <string>
 
@@ -11,7 +13,14 @@
 namespace kv {
 namespace {
 
+// Fixes today's date for one test: two-digit years are read relative to it.
+struct TodayIs {
+    explicit TodayIs(Date d) { FixToday(d); }
+    ~TodayIs() { FixToday(Date{}); }
+};
+
 TEST(TextToDate, ReadsDatesAndRejectsTheRest) {
+    const TodayIs today(Date{2026, 6, 15});
     struct Case {
         std::string text;
         bool ok;
@@ -22,7 +31,8 @@ TEST(TextToDate, ReadsDatesAndRejectsTheRest) {
         {" 05.03.2004 ", true, {2004, 3, 5}},
         {"05.03.04", true, {2004, 3, 5}},
         {"05.03.15", true, {2015, 3, 5}},
-        {"05.03.16", true, {1916, 3, 5}},
+        {"05.03.16", true, {2016, 3, 5}},
+        {"05.03.24", true, {2024, 3, 5}},
         {"05.03.99", true, {1999, 3, 5}},
         {"05.03.00", true, {2000, 3, 5}},
         {"05x03x2004", true, {2004, 3, 5}},  // positions 3 and 6 are not examined
@@ -61,18 +71,51 @@ TEST(TextToDate, ReadsDatesAndRejectsTheRest) {
 }
 
 TEST(TextToDate, NegativeFourDigitYearIsNoDate) {
+    const TodayIs today(Date{2026, 6, 15});
     Date date{1, 1, 1};
     EXPECT_FALSE(TextToDate("05.03.-001", date));
     EXPECT_EQ(date, (Date{0, 0, 0}));
     EXPECT_FALSE(TextToDate("05.03.-999", date));
-    // A two-digit year follows the two-digit rule: -1 is below 16, so 2000 - 1.
+    // A two-digit year follows the two-digit rule: 2000 - 1 lies in the past.
     ASSERT_TRUE(TextToDate("05.03.-1", date));
     EXPECT_EQ(date, (Date{1999, 3, 5}));
     ASSERT_TRUE(TextToDate("05.03.+999", date));
     EXPECT_EQ(date.Year, 999);
 }
 
+// A two-digit year is 20yy unless that is more than ten years ahead of today, then 19yy; both
+// readers and every caller of them follow the same clock.
+TEST(TwoDigitYears, FollowTodaysYear) {
+    struct Case {
+        int todayYear;
+        std::string text;
+        int year;  // 0: no date
+    };
+    const Case cases[] = {
+        {2026, "01.03.24", 2024}, {2026, "01.03.00", 2000}, {2026, "01.03.36", 2036},
+        {2026, "01.03.37", 1937}, {2026, "01.03.99", 1999}, {2026, "01.03.15", 2015},
+        {2026, "01.03.-1", 1999}, {1995, "01.03.05", 2005}, {1995, "01.03.06", 1906},
+        {2089, "01.03.99", 2099}, {2089, "01.03.00", 2000}, {2026, "29.02.36", 2036},
+        {2026, "29.02.37", 0},  // 1937 is no leap year
+    };
+    for (const Case& c : cases) {
+        const TodayIs today(Date{static_cast<u16>(c.todayYear), 12, 31});
+        Date date;
+        EXPECT_EQ(TextToDate(c.text, date), c.year != 0) << c.todayYear << " " << c.text;
+        EXPECT_EQ(date.Year, c.year) << c.todayYear << " " << c.text;
+        EXPECT_EQ(IsDateText(c.text), c.year != 0) << c.todayYear << " " << c.text;
+    }
+    Date date;
+    const TodayIs today(Date{2026, 1, 1});
+    ASSERT_TRUE(TextToDate("01.09.15", date));
+    Date end;
+    ASSERT_TRUE(TextToDate("31.08.24", end));
+    EXPECT_EQ(end.Year, 2024);  // the period 01.09.15-31.08.24 runs forward
+    EXPECT_EQ(date.Year, 2015);
+}
+
 TEST(IsDateText, ValidDatesFrom1583) {
+    const TodayIs today(Date{2026, 6, 15});
     struct Case {
         std::string text;
         bool ok;
@@ -83,8 +126,9 @@ TEST(IsDateText, ValidDatesFrom1583) {
         {"05.03.2004 12:00", true},  // everything after position 10 is ignored
         {"05.03.2004xyz", true},
         {"05.03.04", true},
-        {"29.02.16", true},     // 1916 is a leap year
+        {"29.02.16", true},     // 2016 is a leap year
         {"29.02.15", false},    // 2015 is not
+        {"29.02.96", true},     // 1996 is
         {"05.03.1500", false},  // no weekday before 1583
         {"31.12.1582", false},
         {"01.01.1583", true},

@@ -9,6 +9,7 @@ Entry points:
 For a usage error the model returns status 2 and stderr None (the exact wording is not modelled).
 """
 
+import datetime
 import os
 import re
 
@@ -168,7 +169,9 @@ def read_date_field(b):
 
 
 def two_digit_year(v):
-    return 2000 + v if v < 16 else 1900 + v
+    # 20yy unless that lies more than ten years after this year, then 19yy
+    this_year = datetime.date.today().year
+    return 1900 + v if 2000 + v > this_year + 10 else 2000 + v
 
 
 def text_to_date(b):
