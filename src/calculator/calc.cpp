@@ -40,6 +40,34 @@ std::int64_t StepsFor(const CalcFields& fields) {
     return k < 0 ? 0 : k;
 }
 
+// A whole number of days too large for any calculation: it must not count as 0 and give a
+// plausible date.
+bool CountTooLarge(std::string_view dayCount) {
+    const std::string t = TrimmedCopy(dayCount);
+    std::size_t i = t.size() > 0 && t[0] == '+' ? 1 : 0;
+    if (i == t.size()) return false;
+    for (std::size_t j = i; j < t.size(); ++j)
+        if (t[j] < '0' || t[j] > '9') return false;
+    std::int32_t v = 0;
+    return !ParseInt32(t, v);
+}
+
+// The years a calculated date may lie in.
+constexpr Date kLastDate{9999, 12, 31};
+constexpr Date kFirstDate{GregorianFirstYear, 1, 1};
+
+CalcMessage OutOfYears(const CalcFields& fields) {
+    return Report(CalcMessageId::Range, fields.DayCount);
+}
+
+// Even when every day counts, the steps would pass the last (first) date of the calendar: no
+// need to walk there month by month to find out.
+bool StepsLeaveTheYears(const Date& start, std::int64_t steps, bool forward) {
+    const DayNumber from = DateToDayNumber(start);
+    return forward ? steps > DateToDayNumber(kLastDate) - from
+                   : steps > from - DateToDayNumber(kFirstDate);
+}
+
 }  // namespace
 
 std::string CalcMessageText(CalcMessageId id, std::string_view fieldText) {
@@ -64,6 +92,9 @@ std::string CalcMessageText(CalcMessageId id, std::string_view fieldText) {
             return KV_TEXT("Странная ошибка-4 (видимо программист попался бестолковый)");
         case CalcMessageId::S5:
             return KV_TEXT("Странная ошибка-5 (видимо программист попался бестолковый)");
+        case CalcMessageId::Range:
+            return KV_TEXT("Результат лежит за пределами 1583-9999 годов: \"Кол-во Дней\"=") +
+                   std::string(fieldText) + KV_TEXT(" слишком велико !");
     }
     return {};
 }
@@ -78,8 +109,11 @@ unsigned SkipFlagsFor(int rule, bool withoutHolidays) {
 
 void CleanDayCount(CalcFields& fields) {
     if (!IsNumberText(fields.DayCount)) fields.DayCount = kZero;
-    // "12.5" is a number but no whole one: it keeps its text and counts as 0.
-    if (DayCountValue(fields.DayCount) < 0) fields.DayCount = kZero;
+    // "12.5" is a number but no whole one: it keeps its text and counts as 0. A negative whole
+    // number becomes 0 however long it is.
+    const std::string t = TrimmedCopy(fields.DayCount);
+    if (DayCountValue(t) < 0 || (t.size() > 1 && t[0] == '-' && CountTooLarge(t.substr(1))))
+        fields.DayCount = kZero;
 }
 
 CalcMessage CalcAllDays(CalcFields& fields, int mode) {
@@ -90,8 +124,13 @@ CalcMessage CalcAllDays(CalcFields& fields, int mode) {
             CleanDayCount(fields);
             Date first;
             if (!TextToDate(fields.Date1, first)) return Report(CalcMessageId::M1, fields.Date1);
+            if (CountTooLarge(fields.DayCount)) return OutOfYears(fields);
             Date last;
-            if (!AddDays(first, StepsFor(fields), last)) return Report(CalcMessageId::S1);
+            // Before 1583 there is no calendar to step in; from there, a failed step ran off
+            // the end of the years.
+            if (first.Year < GregorianFirstYear) return Report(CalcMessageId::S1);
+            if (!AddDays(first, StepsFor(fields), last) || last.Year > kLastDate.Year)
+                return OutOfYears(fields);
             std::string text;
             if (!DateToText(last, text)) return Report(CalcMessageId::S2);
             fields.Date2 = text;
@@ -116,8 +155,10 @@ CalcMessage CalcAllDays(CalcFields& fields, int mode) {
             CleanDayCount(fields);
             Date last;
             if (!TextToDate(fields.Date2, last)) return Report(CalcMessageId::M2, fields.Date2);
+            if (CountTooLarge(fields.DayCount)) return OutOfYears(fields);
             Date first;
-            if (!SubtractDays(last, StepsFor(fields), first)) return Report(CalcMessageId::S4);
+            if (last.Year < GregorianFirstYear) return Report(CalcMessageId::S4);
+            if (!SubtractDays(last, StepsFor(fields), first)) return OutOfYears(fields);
             std::string text;
             if (!DateToText(first, text)) return Report(CalcMessageId::S5);
             fields.Date1 = text;
@@ -162,10 +203,18 @@ CalcMessage CalcCountedDays(CalcFields& fields, int mode, unsigned flags, kvCale
             CleanDayCount(fields);
             Date first;
             if (!TextToDate(fields.Date1, first)) return Report(CalcMessageId::M1, fields.Date1);
+            if (CountTooLarge(fields.DayCount)) return OutOfYears(fields);
+            const bool inYears = first.Year >= 1 && first.Year <= kLastDate.Year;
+            if (inYears && first.Year >= GregorianFirstYear &&
+                StepsLeaveTheYears(first, StepsFor(fields), true))
+                return OutOfYears(fields);
             Date last;
             if (!calendar.AddDaysSkipping(flags, first.Year, first.Month, first.Day,
-                                          DayCountValue(fields.DayCount), last))
+                                          DayCountValue(fields.DayCount), last)) {
+                // Not a year file that failed: the count ran past the last year.
+                if (inYears && calendar.CountError().empty()) return OutOfYears(fields);
                 return Report(CalcMessageId::S1);
+            }
             std::string text;
             if (!DateToText(last, text)) return Report(CalcMessageId::S2);
             fields.Date2 = text;
@@ -199,10 +248,16 @@ CalcMessage CalcCountedDays(CalcFields& fields, int mode, unsigned flags, kvCale
             CleanDayCount(fields);
             Date last;
             if (!TextToDate(fields.Date2, last)) return Report(CalcMessageId::M2, fields.Date2);
+            if (CountTooLarge(fields.DayCount)) return OutOfYears(fields);
+            const bool inYears = last.Year >= GregorianFirstYear && last.Year <= kLastDate.Year;
+            if (inYears && StepsLeaveTheYears(last, StepsFor(fields), false))
+                return OutOfYears(fields);
             Date first;
             if (!calendar.SubtractDaysSkipping(flags, last.Year, last.Month, last.Day,
-                                               DayCountValue(fields.DayCount), first))
+                                               DayCountValue(fields.DayCount), first)) {
+                if (inYears && calendar.CountError().empty()) return OutOfYears(fields);
                 return Report(CalcMessageId::S1);
+            }
             std::string text;
             if (!DateToText(first, text)) return Report(CalcMessageId::S2);
             fields.Date1 = text;

@@ -27,8 +27,9 @@ enum RestDayRule : int {
     rrNoWeekends = 3
 };
 
-// The messages a calculation can report (M1..M3 wrong input, S1..S5 internal).
-enum class CalcMessageId { None, M1, M2, M3, S1, S2, S3, S4, S5 };
+// The messages a calculation can report (M1..M3 wrong input, S1..S5 internal, Range a day count
+// that would take the result out of the years 1583..9999).
+enum class CalcMessageId { None, M1, M2, M3, S1, S2, S3, S4, S5, Range };
 struct CalcMessage {
     CalcMessageId Id = CalcMessageId::None;
     std::string Text;  // code page 1251, exactly as shown to the user
@@ -43,7 +44,7 @@ struct CalcChoices {
     bool Periods = false;         // data type "Периоды"
 };
 
-// The text of a message exactly as the user sees it; M1 and M2 quote the field's text.
+// The text of a message exactly as the user sees it; M1, M2 and Range quote the field's text.
 std::string CalcMessageText(CalcMessageId id, std::string_view fieldText = {});
 
 // The days a rest-day rule and the holiday switch leave out (DaySkipFlags).

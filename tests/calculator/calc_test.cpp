@@ -62,10 +62,36 @@ TEST(CalcAllDays, ModesCountBothEndDates) {
          {" 28.02.04 ", "2", "29.02.2004", "29.02.2004"},
          CalcMessageId::None},
         {cmDate2, {"01.01.1500", "5", "", ""}, {"01.01.1500", "5", "?", "?"}, CalcMessageId::S1},
+        // A whole count too large for the years 1583..9999 says so and keeps its text; it is
+        // never taken as 0.
         {cmDate2,
          {"31.12.9999", "2147483647", "", ""},
          {"31.12.9999", "2147483647", "?", "?"},
-         CalcMessageId::S1},
+         CalcMessageId::Range},
+        {cmDate2,
+         {"01.03.2001", "9999999999", "", ""},
+         {"01.03.2001", "9999999999", "?", "?"},
+         CalcMessageId::Range},
+        {cmDate2,
+         {"01.03.2001", "99999999", "", ""},
+         {"01.03.2001", "99999999", "?", "?"},
+         CalcMessageId::Range},
+        {cmDate2,
+         {"01.03.2001", "3000000", "", ""},  // 10214: a date no reader takes back
+         {"01.03.2001", "3000000", "?", "?"},
+         CalcMessageId::Range},
+        {cmDate2,
+         {"01.01.9999", "365", "", ""},
+         {"01.01.9999", "365", "31.12.9999", "31.12.9999"},
+         CalcMessageId::None},
+        {cmDate2,
+         {"01.01.9999", "366", "", ""},
+         {"01.01.9999", "366", "?", "?"},
+         CalcMessageId::Range},
+        {cmDate2,
+         {"01.03.2001", "-9999999999", "", ""},
+         {"01.03.2001", "0", "01.03.2001", "01.03.2001"},
+         CalcMessageId::None},
         {cmDate2, {"31.02.2001", "5", "", ""}, {"31.02.2001", "5", "?", "?"}, CalcMessageId::M1},
         // The day count between two dates.
         {cmDays,
@@ -107,7 +133,15 @@ TEST(CalcAllDays, ModesCountBothEndDates) {
          {"01.03.2004", "0", "01.03.2004", "01.03.2004"},
          CalcMessageId::None},
         {cmDate1, {"x", "6", "05.13.2001", ""}, {"?", "6", "05.13.2001", "?"}, CalcMessageId::M2},
-        {cmDate1, {"x", "3", "01.01.1583", ""}, {"?", "3", "01.01.1583", "?"}, CalcMessageId::S4},
+        {cmDate1,
+         {"x", "3", "01.01.1583", ""},
+         {"?", "3", "01.01.1583", "?"},
+         CalcMessageId::Range},
+        {cmDate1,
+         {"x", "9999999999", "01.03.2001", ""},
+         {"?", "9999999999", "01.03.2001", "?"},
+         CalcMessageId::Range},
+        {cmDate1, {"x", "3", "01.01.1500", ""}, {"?", "3", "01.01.1500", "?"}, CalcMessageId::S4},
         // No mode selected: only Result changes.
         {cmNone,
          {"01.03.2001", "abc", "x", "r"},
@@ -119,8 +153,10 @@ TEST(CalcAllDays, ModesCountBothEndDates) {
         const CalcMessage m = CalcAllDays(f, c.Mode);
         EXPECT_EQ(f, c.Out) << "mode " << c.Mode << " from " << ::testing::PrintToString(c.In);
         EXPECT_EQ(m.Id, c.Message) << ::testing::PrintToString(c.In);
-        EXPECT_EQ(m.Text, CalcMessageText(
-                              c.Message, c.Message == CalcMessageId::M2 ? c.In.Date2 : c.In.Date1));
+        const std::string& quoted = c.Message == CalcMessageId::M2      ? c.In.Date2
+                                    : c.Message == CalcMessageId::Range ? c.In.DayCount
+                                                                        : c.In.Date1;
+        EXPECT_EQ(m.Text, CalcMessageText(c.Message, quoted));
     }
 }
 

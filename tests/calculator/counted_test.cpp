@@ -138,14 +138,29 @@ TEST_F(CountedDays, UnreadableYearFileIsReported) {
     EXPECT_EQ(f.Date2, "01.01.2025");
 }
 
-TEST_F(CountedDays, CountsThatRunOffTheCalendarFail) {
+TEST_F(CountedDays, CountsThatRunOffTheYearsSaySo) {
     kvCalendar& cal = Calendar();
-    CalcFields f{"30.12.9999", "5", "", ""};
-    EXPECT_EQ(CalculateDates(f, Choices(cmDate2, rrNoSundays, true), cal).Id, CalcMessageId::S1);
-    EXPECT_EQ(f.Date2, "?");
-    f = {"", "10", "03.01.1583", ""};
-    EXPECT_EQ(CalculateDates(f, Choices(cmDate1, rrNoSundays, false), cal).Id, CalcMessageId::S1);
-    EXPECT_EQ(f.Date1, "?");
+    struct Case {
+        int mode;
+        CalcFields in;
+    };
+    const Case cases[] = {
+        {cmDate2, {"30.12.9999", "5", "", ""}},           // runs past the last year
+        {cmDate2, {"01.03.2001", "99999999", "", ""}},    // far past it: not walked there
+        {cmDate2, {"01.03.2001", "9999999999", "", ""}},  // no 32-bit number, still no 0
+        {cmDate1, {"", "10", "03.01.1583", ""}},          // before the first year
+        {cmDate1, {"", "9999999999", "03.01.2001", ""}},
+    };
+    for (const Case& c : cases) {
+        CalcFields f = c.in;
+        const CalcMessage m = CalculateDates(f, Choices(c.mode, rrNoSundays, true), cal);
+        EXPECT_EQ(m.Id, CalcMessageId::Range) << c.in.DayCount;
+        EXPECT_EQ(m.Text, CalcMessageText(CalcMessageId::Range, c.in.DayCount));
+        EXPECT_EQ(f.DayCount, c.in.DayCount);
+        EXPECT_EQ(f.Result, "?");
+        EXPECT_EQ(c.mode == cmDate2 ? f.Date2 : f.Date1, "?");
+    }
+    CalcFields f;
     // A year the calendar cannot show at all.
     f = {"01.01.0000", "", "05.01.2024", ""};
     EXPECT_EQ(CalculateDates(f, Choices(cmDays, rrNoSundays, false), cal).Id, CalcMessageId::S3);

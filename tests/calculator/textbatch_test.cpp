@@ -226,7 +226,7 @@ TEST_F(TextBatchAllDays, DecisionTable) {
                      }));
     ASSERT_EQ(run.reported.size(), 1u);
     EXPECT_EQ(run.reported[0].Line, 7u);
-    EXPECT_EQ(run.reported[0].Id, CalcMessageId::S4);
+    EXPECT_EQ(run.reported[0].Id, CalcMessageId::Range);
 }
 
 TEST_F(TextBatchAllDays, EmptyFileAndEmptyLine) {
@@ -396,8 +396,8 @@ TEST(TextBatchHostile, HugeCountsEndInAMessageOrAResult) {
     EXPECT_EQ(lines[3], "   1 01.03.2001 2147483647 ?");
     EXPECT_EQ(lines[4], "   2 ? 2147483647 01.03.2001");
     ASSERT_EQ(all.reported.size(), 2u);
-    EXPECT_EQ(all.reported[0].Id, CalcMessageId::S1);
-    EXPECT_EQ(all.reported[1].Id, CalcMessageId::S4);
+    EXPECT_EQ(all.reported[0].Id, CalcMessageId::Range);
+    EXPECT_EQ(all.reported[1].Id, CalcMessageId::Range);
 }
 
 }  // namespace
