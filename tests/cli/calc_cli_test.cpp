@@ -170,12 +170,13 @@ TEST_F(CalcCli, FailedCountNamesAYearFileOnlyWhenItEndedTheCount) {
     std::tm today{};
     ::localtime_r(&now, &today);
     fs::create_directory(data_ + "/YE" + std::to_string(today.tm_year + 1900) + ".ckv");
-    const std::string s1 = "Странная ошибка-1 (видимо программист попался бестолковый)\n";
+    const std::string range =
+        "Результат лежит за пределами 1583-9999 годов: \"Кол-во Дней\"=500000 слишком велико !\n";
     // Back from 2024 the count reaches 1583 without finding the days.
     EXPECT_EQ(Calc({"--mode", "2", "--rule", "3", "--no-holidays", "", "500000", "01.01.2024"}), 1);
-    EXPECT_EQ(err_, s1);
+    EXPECT_EQ(err_, range);
     EXPECT_EQ(Calc({"--mode", "2", "--rule", "3", "--holidays", "", "500000", "01.01.1600"}), 1);
-    EXPECT_EQ(err_, s1);
+    EXPECT_EQ(err_, range);
     // A count that does fail on that file still names it.
     EXPECT_EQ(Calc({"--mode", "0", "--rule", "3", "--holidays",
                     "01.01." + std::to_string(today.tm_year + 1900 - 1), "400", ""}),
