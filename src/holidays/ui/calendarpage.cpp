@@ -39,7 +39,7 @@ CalendarPage::CalendarPage(QLineEdit* date1, QLineEdit* date2, QWidget* parent)
     carry->addWidget(Button1);
     carry->addWidget(Button2);
 
-    Label8 = new QLabel(ToQ(KV_TEXT("Установить Клендарь : ")), this);
+    Label8 = new QLabel(ToQ(KV_TEXT("Установить Календарь : ")), this);
     {
         QFont f = Label8->font();
         f.setBold(true);

@@ -203,6 +203,10 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     connect(kvCalendar1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu3->exec(kvCalendar1->mapToGlobal(pos)); });
 
+    // A double click toggles the day's holiday mark.
+    connect(kvCalendar1, &MonthGridWidget::DayDoubleClicked, this, [this](int day) {
+        calendar_.IsHoliday(static_cast<u16>(day)) ? N3Click() : N2Click();
+    });
     connect(N2, &QAction::triggered, this, &HolidaysPage::N2Click);
     connect(N3, &QAction::triggered, this, &HolidaysPage::N3Click);
     connect(N5, &QAction::triggered, this, &HolidaysPage::N5Click);

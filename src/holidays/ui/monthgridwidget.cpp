@@ -82,16 +82,31 @@ void MonthGridWidget::paintEvent(QPaintEvent*) {
     }
 }
 
+int MonthGridWidget::DayAt(const QPoint& point) const {
+    for (int row = 1; row < kRows; ++row)
+        for (int column = 0; column < kColumns; ++column)
+            if (CellRect(column, row).contains(point)) return model_.DayAtCell(column, row);
+    return 0;
+}
+
 void MonthGridWidget::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        for (int row = 1; row < kRows; ++row)
-            for (int column = 0; column < kColumns; ++column)
-                if (CellRect(column, row).contains(event->position().toPoint())) {
-                    const int day = model_.DayAtCell(column, row);
-                    if (day != 0) model_.SetDay(day);
-                }
+    // The right button selects too: the pop-up menu that follows acts on the day under the
+    // pointer, not on the one selected before.
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
+        if (const int day = DayAt(event->position().toPoint()); day != 0) model_.SetDay(day);
     }
     QWidget::mousePressEvent(event);
+}
+
+void MonthGridWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        if (const int day = DayAt(event->position().toPoint()); day != 0) {
+            model_.SetDay(day);
+            emit DayDoubleClicked(day);
+            return;
+        }
+    }
+    QWidget::mouseDoubleClickEvent(event);
 }
 
 void MonthGridWidget::keyPressEvent(QKeyEvent* event) {
@@ -110,6 +125,12 @@ void MonthGridWidget::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Down:
             step = 7;
             break;
+        case Qt::Key_PageUp:
+            model_.PrevMonth();
+            return;
+        case Qt::Key_PageDown:
+            model_.NextMonth();
+            return;
         default:
             QWidget::keyPressEvent(event);
             return;

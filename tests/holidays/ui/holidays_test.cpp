@@ -2,17 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
+#include "calendar/clock.h"
 #include "holidays/ui/calendarpage.h"
 #include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
@@ -118,6 +123,61 @@ TEST_F(HolidaysTest, ClickingADaySelectsItAndTheSpinEditsFollow) {
     EXPECT_EQ(page->Label11->text(), Q(KV_TEXT("вторник")));
 }
 
+// The pop-up menu acts on the day under the pointer: the right button selects it first.
+TEST_F(HolidaysTest, ARightClickSelectsTheDayTheMenuThenMarks) {
+    ShowActive();
+    MonthGridWidget& grid = *page->kvCalendar1;
+    calendar->SetDay(18);
+    int column = 0, row = 0;
+    ASSERT_TRUE(calendar->CellOfDay(17, column, row));
+    const QPoint at = grid.CellRect(column, row).center();
+    // Choose "Праздник" once the menu is open.
+    QTimer::singleShot(0, page.get(), [this] {
+        ASSERT_TRUE(page->PopupMenu3->isVisible());
+        page->PopupMenu3->setActiveAction(page->N2);
+        QTest::keyClick(page->PopupMenu3, Qt::Key_Return);
+    });
+    // As a window system delivers it: the press, then the request for the menu.
+    QTest::mousePress(&grid, Qt::RightButton, {}, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, grid.mapToGlobal(at));
+    QApplication::sendEvent(&grid, &request);
+    QTest::mouseRelease(&grid, Qt::RightButton, {}, at);
+    EXPECT_EQ(calendar->Day(), 17);
+    EXPECT_TRUE(calendar->IsHoliday(17));
+    EXPECT_FALSE(calendar->IsHoliday(18));
+    EXPECT_EQ(ReadFile(Path("YE2024.ckv")), "01:> 2 7 17\r\n");
+}
+
+TEST_F(HolidaysTest, ADoubleClickTogglesTheHolidayMark) {
+    ShowActive();
+    MonthGridWidget& grid = *page->kvCalendar1;
+    int column = 0, row = 0;
+    ASSERT_TRUE(calendar->CellOfDay(10, column, row));
+    const QPoint at = grid.CellRect(column, row).center();
+    QTest::mouseDClick(&grid, Qt::LeftButton, {}, at);
+    EXPECT_EQ(calendar->Day(), 10);
+    EXPECT_TRUE(calendar->IsHoliday(10));
+    EXPECT_EQ(ReadFile(Path("YE2024.ckv")), "01:> 2 7 10\r\n");
+    EXPECT_EQ(page->Edit7->text(), "3");
+    QTest::mouseDClick(&grid, Qt::LeftButton, {}, at);
+    EXPECT_FALSE(calendar->IsHoliday(10));
+    EXPECT_EQ(ReadFile(Path("YE2024.ckv")), "01:> 2 7\r\n");
+    EXPECT_EQ(page->Edit7->text(), "2");
+}
+
+TEST_F(HolidaysTest, PageUpAndPageDownStepAMonth) {
+    ShowActive();
+    page->kvCalendar1->setFocus();
+    QTest::keyClick(page->kvCalendar1, Qt::Key_PageDown);
+    EXPECT_EQ(calendar->CalendarDate(), (Date{2024, 2, 15}));
+    EXPECT_EQ(page->SEMonth->Text(), "2");
+    QTest::keyClick(page->kvCalendar1, Qt::Key_PageUp);
+    QTest::keyClick(page->kvCalendar1, Qt::Key_PageUp);
+    EXPECT_EQ(calendar->CalendarDate(), (Date{2023, 12, 15}));
+    EXPECT_EQ(page->SEYear->Text(), "2023");
+    EXPECT_EQ(page->Edit3->text(), Q(KV_TEXT("15, Декабрь, 2023")));
+}
+
 TEST_F(HolidaysTest, SpinEditsMoveTheCalendarOnlyWhenTheyHaveTheFocus) {
     ShowActive();
     calendar->SetDay(31);
@@ -195,16 +255,34 @@ TEST_F(CalendarPageTest, TheCalendarIsSetFromTheDateFieldsOrSaysWhatIsWrong) {
     EXPECT_EQ(dialogs.errors[0], Q(KV_TEXT("Бестолочь. \"Дата1\"=abc НЕ корректна !")));
     EXPECT_EQ(page.MonCal1->selectedDate(), QDate(2020, 6, 1));
 
-    // Two-digit years below 16 are 20xx, the others 19xx.
-    date2.setText("05.01.14");
-    QTest::mouseClick(page.BitBtn6, Qt::LeftButton);
-    EXPECT_EQ(page.MonCal1->selectedDate(), QDate(2014, 1, 5));
+    // A two-digit year is 20yy unless that lies more than ten years ahead, then 19yy.
+    FixToday(Date{2026, 3, 1});
     date2.setText("05.01.24");
     QTest::mouseClick(page.BitBtn6, Qt::LeftButton);
-    EXPECT_EQ(page.MonCal1->selectedDate(), QDate(1924, 1, 5));
+    EXPECT_EQ(page.MonCal1->selectedDate(), QDate(2024, 1, 5));
+    date2.setText("05.01.95");
+    QTest::mouseClick(page.BitBtn6, Qt::LeftButton);
+    EXPECT_EQ(page.MonCal1->selectedDate(), QDate(1995, 1, 5));
+    FixToday(Date{});
     QTest::mouseClick(page.BitBtn4, Qt::LeftButton);
     EXPECT_EQ(page.MonCal1->selectedDate(), QDate::currentDate());
     EXPECT_EQ(dialogs.errors.size(), 1);
+}
+
+TEST_F(CalendarPageTest, PageUpAndPageDownStepAMonthAndTheCaptionIsSpelledRight) {
+    EXPECT_EQ(page.Label8->text(), Q(KV_TEXT("Установить Календарь : ")));
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    page.MonCal1->setSelectedDate(QDate(2024, 1, 31));
+    page.MonCal1->setFocus();
+    QWidget* keys = QApplication::focusWidget();
+    ASSERT_NE(keys, nullptr);
+    QTest::keyClick(keys, Qt::Key_PageDown);
+    EXPECT_EQ(page.MonCal1->selectedDate(), QDate(2024, 2, 29));
+    QTest::keyClick(keys, Qt::Key_PageUp);
+    QTest::keyClick(keys, Qt::Key_PageUp);
+    EXPECT_EQ(page.MonCal1->selectedDate(), QDate(2023, 12, 29));
 }
 
 TEST_F(CalendarPageTest, CarryButtonsAndTheBirthdayClick) {
