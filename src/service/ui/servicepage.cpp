@@ -184,9 +184,14 @@ ServicePage::ServicePage(QWidget* parent) : QWidget(parent) {
     // The protocol starts with its column header (the main window's creation, step 4).
     FEntryCount = 0;
     SetProtocolLines(NewServiceProtocol());
+    Memo1->document()->setModified(false);
 }
 
 ServicePage::~ServicePage() = default;
+
+bool ServicePage::ProtocolChanged() const {
+    return Memo1->document()->isModified();
+}
 
 ServiceProtocol ServicePage::ProtocolLines() const {
     const QTextDocument* doc = Memo1->document();
@@ -203,11 +208,14 @@ void ServicePage::SetProtocolLines(const ServiceProtocol& lines) {
     texts.reserve(static_cast<qsizetype>(lines.size()));
     for (const auto& line : lines) texts.push_back(ToQ(line));
     Memo1->setPlainText(texts.join(QLatin1Char('\n')));
+    // New lines are a change to keep; the commands that start, load or save a protocol say so.
+    Memo1->document()->setModified(true);
 }
 
 void ServicePage::AppendProtocolLine(const std::string& line) {
     // On an empty editor this fills its one empty block: no empty line stays in front.
     Memo1->appendPlainText(ToQ(line));
+    Memo1->document()->setModified(true);
 }
 
 void ServicePage::FocusField(int field) {
@@ -240,6 +248,10 @@ void ServicePage::BitBtn8Click() {
         }
     }
     FocusField(static_cast<int>(r.Focus));
+    // After a message the field's text is selected, so the clerk retypes it at once.
+    if (!r.Ok) {
+        if (auto* field = qobject_cast<QLineEdit*>(focusWidget())) field->selectAll();
+    }
 }
 
 void ServicePage::BitBtn9Click() {
@@ -260,8 +272,12 @@ void ServicePage::EvaluateProtocol() {
     EditCDays->setText(QStringLiteral("0"));
     EditYMD->setText(QStringLiteral("0000/00/00"));
     ServiceProtocol lines = ProtocolLines();
+    const ServiceProtocol before = lines;
+    const bool changed = ProtocolChanged();
     const ProtocolResult r = kv::EvaluateProtocol(lines, [] { QCoreApplication::processEvents(); });
     SetProtocolLines(lines);
+    // Evaluating a saved protocol again writes the same figures: nothing new to keep.
+    Memo1->document()->setModified(changed || lines != before);
     EditCDays->setText(T(r.DaysText));
     EditYMD->setText(T(r.YmdText));
     Memo1->setReadOnly(false);
@@ -276,6 +292,7 @@ void ServicePage::BitBtn10Click() {
         return;
     FEntryCount = 0;
     SetProtocolLines(NewServiceProtocol());
+    Memo1->document()->setModified(false);  // the clerk chose to drop it
 }
 
 void ServicePage::CB_ymdClick() {
@@ -314,14 +331,19 @@ void ServicePage::N10Click() {
     }
     lastPath_ = path;
     SetProtocolLines(lines);
+    Memo1->document()->setModified(false);
 }
 
 void ServicePage::N11Click() {
-    if (evaluating_) return;
+    SaveProtocolAs();
+}
+
+bool ServicePage::SaveProtocolAs() {
+    if (evaluating_) return false;
     const QStringList filters = {T(KV_TEXT("Текстовые файлы (*.TXT *.txt)")),
                                  T(KV_TEXT("Все файлы (*)"))};
     QString path = Dialogs().SaveFile(window(), SaveTitle(), lastPath_, filters);
-    if (path.isEmpty()) return;
+    if (path.isEmpty()) return false;
     // A name typed without an extension gets the default one; the dialog has only asked about
     // the name as typed, so a file of the completed name is asked about here.
     if (QFileInfo(path).suffix().isEmpty()) {
@@ -330,15 +352,17 @@ void ServicePage::N11Click() {
             !Dialogs().Confirm(window(), SaveTitle(),
                                T(KV_TEXT("Файл %1 уже существует.\nЗаменить его?"))
                                    .arg(QFileInfo(path).fileName())))
-            return;
+            return false;
     }
     std::string error;
     if (!SaveProtocolFile(FileName(path), ProtocolLines(), error)) {
         ShowError(window(),
                   T(KV_TEXT("Протокол не сохранен.")) + QLatin1Char('\n') + Reason(error));
-        return;
+        return false;
     }
     lastPath_ = path;
+    Memo1->document()->setModified(false);
+    return true;
 }
 
 }  // namespace kv::ui

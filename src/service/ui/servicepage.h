@@ -49,6 +49,10 @@ class ServicePage : public QWidget {
     void AppendProtocolLine(const std::string& line);
     // True while "Расчет" works through the protocol (pending events run meanwhile).
     bool Evaluating() const { return evaluating_; }
+    // The protocol changed since it was started, cleared, loaded or saved: closing would lose it.
+    bool ProtocolChanged() const;
+    // Asks for a file name and saves the protocol there; true once it is saved.
+    bool SaveProtocolAs();
 
     // The number given to the last entered period: 0 at the start and after clearing; loading
     // and evaluating leave it alone, so numbering simply goes on.

@@ -209,7 +209,9 @@ TEST_F(ServicePageTest, WrongEntriesShowTheMessageFocusTheFieldAndAddNothing) {
         }
         ASSERT_EQ(dialogs_.Errors.size(), 1);
         EXPECT_EQ(dialogs_.Errors[0], Q(c.message));
-        EXPECT_EQ(Page().focusWidget(), c.focusDate2 ? Page().EditDate2 : Page().EditDate1);
+        QLineEdit* field = c.focusDate2 ? Page().EditDate2 : Page().EditDate1;
+        EXPECT_EQ(Page().focusWidget(), field);
+        EXPECT_EQ(field->selectedText(), field->text());  // ready to be typed over
         EXPECT_EQ(Lines(), before);
         EXPECT_EQ(Page().FEntryCount, 1);
     }
@@ -307,6 +309,38 @@ TEST_F(ServicePageTest, SavedProtocolLoadsBackUnchanged) {
     ASSERT_EQ(dialogs_.Errors.size(), 1);
     EXPECT_TRUE(dialogs_.Errors[0].contains(QStringLiteral("p.TXT")));
     EXPECT_EQ(Page().ProtocolLines(), before);
+}
+
+// Closing the window asks to save only a protocol that holds something not yet in a file.
+TEST_F(ServicePageTest, TheProtocolKnowsWhetherItHoldsUnsavedWork) {
+    EXPECT_FALSE(Page().ProtocolChanged());  // the heading alone
+    EnterDates("01.01.2000", "31.12.2000");
+    EXPECT_TRUE(Page().ProtocolChanged());
+    dialogs_.SavePath = Path("p.TXT");
+    ASSERT_TRUE(Page().SaveProtocolAs());
+    EXPECT_FALSE(Page().ProtocolChanged());
+    // Evaluating fills in the figures: a change. Evaluating again writes the same ones.
+    Page().BitBtn9Click();
+    EXPECT_TRUE(Page().ProtocolChanged());
+    ASSERT_TRUE(Page().SaveProtocolAs());
+    Page().BitBtn9Click();
+    EXPECT_FALSE(Page().ProtocolChanged());
+    // Typing into the protocol is a change; loading a file or clearing starts afresh.
+    Page().Memo1->setFocus();
+    QTest::keyClicks(Page().Memo1, "x");
+    EXPECT_TRUE(Page().ProtocolChanged());
+    dialogs_.OpenPath = Path("p.TXT");
+    Page().N10Click();
+    EXPECT_FALSE(Page().ProtocolChanged());
+    EnterReady("1/2/3");
+    ASSERT_TRUE(Page().ProtocolChanged());
+    Page().BitBtn10Click();
+    EXPECT_FALSE(Page().ProtocolChanged());
+    // A save the clerk cancels keeps the work marked unsaved.
+    EnterReady("1/2/3");
+    dialogs_.SavePath.clear();
+    EXPECT_FALSE(Page().SaveProtocolAs());
+    EXPECT_TRUE(Page().ProtocolChanged());
 }
 
 TEST_F(ServicePageTest, EvaluationFillsTheTotalsAndGivesTheSameProtocolTwice) {
