@@ -186,8 +186,11 @@ CalculatorPage::CalculatorPage(kvCalendar& calendar, QWidget* parent)
     for (QLineEdit* e : {Edit1, Edit2}) {
         e->addAction(N121);
         e->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(e, &QWidget::customContextMenuRequested, this,
-                [this, e](const QPoint& pos) { PopupMenu2->exec(e->mapToGlobal(pos)); });
+        connect(e, &QWidget::customContextMenuRequested, this, [this, e](const QPoint& pos) {
+            QMenu* menu = CreateDateFieldMenu(e);
+            menu->exec(e->mapToGlobal(pos));
+            delete menu;
+        });
         e->installEventFilter(this);  // double click: today's date
     }
     SpinEdit1->setContextMenuPolicy(Qt::NoContextMenu);
@@ -287,7 +290,46 @@ void CalculatorPage::CalculateDates() {
     const CalcMessage message = kv::CalculateDates(fields, choices, calendar_);
     SetFields(fields);
     QApplication::restoreOverrideCursor();
-    if (message) ShowError(window(), ToQ(message.Text));
+    if (!message) return;
+    ShowError(window(), ToQ(message.Text));
+    FocusFieldOf(message);
+}
+
+void CalculatorPage::FocusFirstField() {
+    (Choices().Mode == cmDate1 ? Edit2 : Edit1)->setFocus(Qt::OtherFocusReason);
+}
+
+bool CalculatorPage::FocusFieldOf(const CalcMessage& message) {
+    QWidget* field = nullptr;
+    switch (message.Id) {
+        case CalcMessageId::M1:
+            field = Edit1;
+            break;
+        case CalcMessageId::M2:
+            field = Edit2;
+            break;
+        case CalcMessageId::Range:
+            field = SpinEdit1;
+            break;
+        default:
+            return false;
+    }
+    // Only where the clerk can see it: a batch or another page keeps its focus.
+    if (!field->isVisible()) return false;
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+    else
+        SpinEdit1->selectAll();
+    return true;
+}
+
+QMenu* CalculatorPage::CreateDateFieldMenu(QLineEdit* field) {
+    QMenu* menu = field->createStandardContextMenu();
+    QAction* first = menu->actions().isEmpty() ? nullptr : menu->actions().first();
+    menu->insertActions(first, PopupMenu2->actions());
+    menu->insertSeparator(first);
+    return menu;
 }
 
 // ---- settings

@@ -82,6 +82,14 @@ class CalculatorPage : public QWidget {
     void LoadCalcSettings(const std::string& iniPath);
     // Both dates become today's date (dd.MM.yyyy), the day count 0.
     void ShowToday();
+    // The keyboard goes to the field the mode reads first, so typing works at once.
+    void FocusFirstField();
+    // The keyboard goes to the field a message is about, with its text selected for retyping;
+    // false when the message is about no field.
+    bool FocusFieldOf(const CalcMessage& message);
+    // The pop-up menu of a date field: the swap of the two dates, then the edit's own items
+    // (undo, copy, paste, select all). The caller owns it.
+    QMenu* CreateDateFieldMenu(QLineEdit* field);
 
     // ---- controls (named as on the form)
     QLabel* Label2;             // "Дата1" / "Период1"
@@ -104,7 +112,7 @@ class CalculatorPage : public QWidget {
     RadioGroup* RadioGroup2;    // rest-day rule
     QCheckBox* CheckBox1;       // "Без праздников"
     QLabel* LabelHi;            // the scrolling greeting
-    QMenu* PopupMenu2;          // menu of both date fields
+    QMenu* PopupMenu2;          // the program's own items of both date fields' menus
     QAction* N121;              // ""Дата1" <=> "Дата2"", F5
 
     // ---- batch branches (defined in calcpage_textbatch.cpp and calcpage_sheet.cpp)

@@ -47,10 +47,13 @@ class PageBatchCalculator final : public BatchCalculator {
         page_.SetFields(fields);
         return message;
     }
-    void ReportMessage(std::size_t, const CalcMessage& message) override {
+    void ReportMessage(std::size_t sourceLine, const CalcMessage& message) override {
         // The box gets the ordinary cursor; the wait cursor comes back for the rest.
         QApplication::restoreOverrideCursor();
-        ShowError(page_.window(), ToQ(message.Text));
+        // The clerk has to find the line in the file: the box names it.
+        ShowError(page_.window(), ToQ(message.Text) + QStringLiteral("\n(") +
+                                      ToQ(KV_TEXT("строка ")) + QString::number(sourceLine) +
+                                      QLatin1Char(')'));
         QApplication::setOverrideCursor(Qt::WaitCursor);
     }
     void LineDone() override { QApplication::processEvents(); }

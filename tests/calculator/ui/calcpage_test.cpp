@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -73,6 +74,26 @@ TEST_F(CalcPageTest, F5SwapsTheDatesAndTheLabelsFollow) {
     EXPECT_EQ(p.Edit2->text(), "15.07.2001");
     EXPECT_EQ(p.Label5->text(), "");
     EXPECT_EQ(p.Label7->text(), Q(KV_TEXT("Воскресенье")));
+}
+
+// The date fields' menu offers the swap and keeps the edit's own items.
+TEST_F(CalcPageTest, TheDateFieldMenuKeepsCopyPasteAndSelectAll) {
+    CalculatorPage& p = *page;
+    p.SetFields({"15.07.2001", "0", "16.07.2001", ""});
+    for (QLineEdit* field : {p.Edit1, p.Edit2}) {
+        std::unique_ptr<QMenu> menu(p.CreateDateFieldMenu(field));
+        std::unique_ptr<QMenu> standard(field->createStandardContextMenu());
+        QStringList texts, standardTexts;
+        for (QAction* a : menu->actions()) texts << a->text();
+        for (QAction* a : standard->actions()) standardTexts << a->text();
+        ASSERT_EQ(menu->actions().first(), p.N121);
+        EXPECT_TRUE(menu->actions()[1]->isSeparator());
+        EXPECT_EQ(texts.mid(2), standardTexts);  // undo .. copy, paste .. select all
+        // The standard items act on the field the menu belongs to: the last selects all.
+        field->deselect();
+        menu->actions().last()->trigger();
+        EXPECT_EQ(field->selectedText(), field->text());
+    }
 }
 
 TEST_F(CalcPageTest, DoubleClickWritesTodayEvenIntoTheComputedField) {

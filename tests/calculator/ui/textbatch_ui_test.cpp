@@ -180,9 +180,12 @@ TEST_F(TextBatchPage, ResultsShownAndTheLineMessageBoxOnce) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(shownText, ExpectedResults());
     EXPECT_EQ(source, QFileInfo(Path("in.txt")).absoluteFilePath());
-    // Line 6 reported Date2 before Date1, once, in a box shown with the ordinary cursor.
+    // Line 6 reported Date2 before Date1, once, in a box shown with the ordinary cursor; the
+    // box names the line of the file (the seventh, after the comment).
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors[0].contains(Q(KV_TEXT("\"Дата2\" меньше, чем \"Дата1\""))));
+    EXPECT_TRUE(dialogs.errors[0].endsWith(Q(KV_TEXT("(строка 7)"))))
+        << dialogs.errors[0].toStdString();
     EXPECT_EQ(dialogs.errorsUnderWaitCursor, 0);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // The page shows the last data line with its mode, and the change handlers ran.
