@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/settings.h"
 #include "app/ui/aboutbox.h"
@@ -172,7 +173,7 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
     CalcPage->SpinEdit1->setFixedHeight(28);
     FServicePageHeight = 400;
     FServicePageWidth = 630;
-    TN1->setFocus();
+    CalcPage->FocusFirstField();  // typing works at once
     if (const QScreen* s = screen())
         move(s->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     Timer1->start();
@@ -270,6 +271,9 @@ void TForm1::DeferredStartUp() {
     CalcPage->SpinEdit1->setFixedHeight(28);
     for (SpinEdit* s : {HolPage->SEDay, HolPage->SEMonth, HolPage->SEYear}) s->setFixedHeight(28);
     TN1->setCurrentIndex(kPageCalc);
+    // The keyboard goes where the restored mode reads first; a message of the calculation puts
+    // it on the field the message is about.
+    CalcPage->FocusFirstField();
     CalcPage->CalculateDates();
     HolPage->FCalendarSync = true;
     if (!dataDirProblem_.isEmpty())
@@ -312,6 +316,11 @@ void TForm1::TN1Change(int newTab) {
         a->setEnabled(false);
     }
     if (newTab != kPageCalc) ShowMenuItem(N1, false);
+    // The holidays page says how days are marked; the other pages point at the menu.
+    Label10->setText(newTab == kPageHolidays
+                         ? ToQ(KV_TEXT("Праздник: F7 / F8 или двойной щелчок по дню; правая "
+                                       "кнопка мыши - МЕНЮ."))
+                         : ToQ(KV_TEXT("Правая кнопка мыши - МЕНЮ.")));
     if (newTab == kPageService) {
         for (QAction* a : {N6, N10, N11}) {
             ShowMenuItem(a, true);
@@ -349,12 +358,15 @@ void TForm1::SetWindowSize(int width, int height, bool sizeable) {
                             Qt::WindowCloseButtonHint;
     if (sizeable) flags |= Qt::WindowMaximizeButtonHint;
     if (windowFlags() != flags) {
-        const bool wasVisible = isVisible();
-        const QPoint where = pos();
-        setWindowFlags(flags);  // this hides the window
-        if (wasVisible) {
-            move(where);
-            show();
+        if (QWindow* native = windowHandle(); native && isVisible()) {
+            // Changing the flags through the widget hides the window and shows it again, and
+            // the window manager does not hand it the keyboard back: the focus and every
+            // shortcut die until the clerk clicks elsewhere and back. The native window takes
+            // new flags (here: the maximise box) while it stays on screen.
+            overrideWindowFlags(flags);
+            native->setFlags(flags);
+        } else {
+            setWindowFlags(flags);
         }
     }
     if (sizeable) {
@@ -378,6 +390,20 @@ void TForm1::BitBtn2Click() {
 }
 
 bool TForm1::FormCloseQuery() {
+    // Periods typed on the service page are lost with the window: ask first.
+    if (Service && Service->ProtocolChanged()) {
+        TN1->setCurrentIndex(kPageService);
+        switch (
+            Dialogs().AskYesNoCancel(this, windowTitle(), ToQ(KV_TEXT("Сохранить протокол?")))) {
+            case UserDialogs::Answer::Cancel:
+                return false;
+            case UserDialogs::Answer::Yes:
+                if (!Service->SaveProtocolAs()) return false;  // not saved: nothing is lost
+                break;
+            case UserDialogs::Answer::No:
+                break;
+        }
+    }
     if (!dataDirProblem_.isEmpty()) return true;  // said at start-up: nothing can be saved
     const std::string path = SettingsPath();
     std::string error;

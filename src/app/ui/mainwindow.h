@@ -74,7 +74,8 @@ class TForm1 : public QWidget, public SheetRunOwner {
     void TN1Change(int newTab);
     void BitBtn1Click();
     void BitBtn2Click();
-    // Writes the calculator's choices and the "Version" record; closing is always allowed.
+    // Asks whether to save a changed protocol (Отмена keeps the window open), then writes the
+    // calculator's choices and the "Version" record. False when the window stays open.
     bool FormCloseQuery();
 
     // ---- controls

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include "app/datadir.h"
 #include "app/ui/aboutbox.h"
@@ -17,6 +19,17 @@ namespace kv::ui {
 
 QString ApplicationTitle() {
     return ToQ(KV_TEXT("Операции с Датами"));
+}
+
+QTranslator* InstallQtTranslation(QCoreApplication& app) {
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QStringLiteral("qtbase_ru"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return nullptr;
+    }
+    QCoreApplication::installTranslator(translator);
+    return translator;
 }
 
 WindowDataDir ChooseWindowDataDir() {

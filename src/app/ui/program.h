@@ -7,7 +7,8 @@
 #include <QString>
 #include <memory>
 
-class QApplication;
+class QCoreApplication;
+class QTranslator;
 
 namespace kv::ui {
 
@@ -28,6 +29,11 @@ WindowDataDir ChooseWindowDataDir();
 
 // The program's icon in every size drawn for it (the window's and the desktop menu's).
 QIcon ProgramIcon();
+
+// Installs Qt's Russian translation, so that its own texts (file dialogs, standard buttons, the
+// edit fields' menu) speak the program's language; run before any window exists. Returns the
+// translator, owned by app, or nullptr when Qt's translations folder has none.
+QTranslator* InstallQtTranslation(QCoreApplication& app);
 
 class Program {
   public:

@@ -4,6 +4,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
+
+#include "widgets/ui/qtext.h"
 
 namespace kv::ui {
 
@@ -20,6 +23,24 @@ class QtDialogs final : public UserDialogs {
     bool Confirm(QWidget* parent, const QString& title, const QString& text) override {
         return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
+    }
+    Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& text) override {
+        QMessageBox box(QMessageBox::Question, title, text,
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+        // Russian whether or not Qt's own translation is installed.
+        box.button(QMessageBox::Yes)->setText(ToQ(KV_TEXT("Да")));
+        box.button(QMessageBox::No)->setText(ToQ(KV_TEXT("Нет")));
+        box.button(QMessageBox::Cancel)->setText(ToQ(KV_TEXT("Отмена")));
+        switch (box.exec()) {
+            case QMessageBox::Yes:
+                return Answer::Yes;
+            case QMessageBox::No:
+                return Answer::No;
+            default:
+                return Answer::Cancel;
+        }
     }
     QString OpenFile(QWidget* parent, const QString& title, const QString& proposedPath,
                      const QStringList& filters, const QString& selectedFilter) override {

@@ -17,6 +17,11 @@ class UserDialogs {
     virtual void ShowInformation(QWidget* parent, const QString& text) = 0;
     // A question with Yes/No; true for Yes.
     virtual bool Confirm(QWidget* parent, const QString& title, const QString& text) = 0;
+    // A question with Да / Нет / Отмена. A stand-in that does not know the question answers No.
+    enum class Answer { Yes, No, Cancel };
+    virtual Answer AskYesNoCancel(QWidget*, const QString& /*title*/, const QString& /*text*/) {
+        return Answer::No;
+    }
     // File dialogs: the chosen path, or an empty text when cancelled.
     virtual QString OpenFile(QWidget* parent, const QString& title, const QString& proposedPath,
                              const QStringList& filters, const QString& selectedFilter) = 0;

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTranslator>
 #include <memory>
 
 #include "app/ui/aboutbox.h"
@@ -25,6 +27,7 @@
 #include "calculator/ui/calcpage.h"
 #include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
+#include "service/ui/servicepage.h"
 #include "widgets/ui/formats.h"
 #include "widgets/ui/qtext.h"
 #include "widgets/ui/radiogroup.h"
@@ -257,6 +260,127 @@ TEST_F(MainWindowTest, ClosingWritesTheChoicesAndTheVersionRecord) {
         "LastQuitFromProgram=\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d\r\n$");
     EXPECT_TRUE(expected.match(ini).hasMatch()) << ini.toStdString();
     EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST_F(MainWindowTest, ClosingAsksToSaveAChangedProtocol) {
+    using Answer = UserDialogs::Answer;
+    struct Case {
+        Answer answer;
+        QString savePath;  // empty: the clerk cancels the save dialog
+        bool closes;
+        bool saved;
+    };
+    const Case cases[] = {
+        {Answer::Cancel, Path("p.txt"), false, false},
+        {Answer::Yes, "", false, false},  // not saved after all: the window stays
+        {Answer::Yes, Path("p.txt"), true, true},
+        {Answer::No, Path("p.txt"), true, false},
+    };
+    // A protocol with nothing new in it closes without a question.
+    Start().close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(dialogs.questions.isEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.answer));
+        QFile::remove(Path("p.txt"));
+        QFile::remove(Path("Kronvel.ini"));
+        TForm1& f = Start();
+        f.TN1->setCurrentIndex(3);
+        f.Service->EditDate1->setText("01.09.2015");
+        f.Service->EditDate2->setText("31.08.2024");
+        f.Service->BitBtn8Click();
+        f.TN1->setCurrentIndex(0);
+        dialogs.questions.clear();
+        dialogs.threeWayAnswer = c.answer;
+        dialogs.saveAnswer = c.savePath;
+        f.close();
+        EXPECT_EQ(dialogs.questions, QStringList{Q(KV_TEXT("Сохранить протокол?"))});
+        EXPECT_EQ(!f.isVisible(), c.closes);
+        EXPECT_EQ(QFile::exists(Path("Kronvel.ini")), c.closes);  // nothing written when kept
+        EXPECT_EQ(QFile::exists(Path("p.txt")), c.saved);
+        if (c.saved) {
+            EXPECT_TRUE(ReadFile(Path("p.txt")).contains("01.09.2015  31.08.2024"));
+        }
+        if (!c.closes) {
+            EXPECT_EQ(f.TN1->currentIndex(), 3);  // the protocol is on show
+        }
+    }
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("|").toStdString();
+}
+
+TEST_F(MainWindowTest, TheKeyboardStartsInTheFieldTheModeReadsFirst) {
+    TForm1& f = Start();
+    EXPECT_EQ(QApplication::focusWidget(), f.CalcPage->Edit1);
+    f.close();
+    // Mode 2 computes Date1 from Date2: Date2 is read first.
+    WriteFile(Path("Kronvel.ini"), "[ANY]\r\nMode=2\r\n");
+    TForm1& g = Start();
+    EXPECT_EQ(QApplication::focusWidget(), g.CalcPage->Edit2);
+}
+
+TEST_F(MainWindowTest, AMessageAboutAFieldPutsTheKeyboardThereWithItsTextSelected) {
+    TForm1& f = Start();
+    CalculatorPage& p = *f.CalcPage;
+    AllDays(f);
+    struct Case {
+        CalcFields fields;
+        QWidget* field;
+        QString selected;
+    };
+    const Case cases[] = {
+        {{"31.02.2001", "2", "", ""}, p.Edit1, "31.02.2001"},
+        // Too many days: said plainly, the count keeps its text, the result shows "?".
+        {{"01.03.2001", "9999999999", "", ""}, p.SpinEdit1, "9999999999"},
+    };
+    for (const Case& c : cases) {
+        dialogs.errors.clear();
+        p.BitBtn3->setFocus();
+        p.SetFields(c.fields);
+        QTest::keyClick(f.TN1, Qt::Key_F3);
+        ASSERT_EQ(dialogs.errors.size(), 1);
+        EXPECT_EQ(QApplication::focusWidget(), c.field) << dialogs.errors[0].toStdString();
+        EXPECT_EQ(p.EditRes->text(), "?");
+        EXPECT_EQ(p.SpinEdit1->Text(), Q(c.fields.DayCount));
+        if (c.field == p.Edit1) {
+            EXPECT_EQ(p.Edit1->selectedText(), c.selected);
+        }
+    }
+    EXPECT_TRUE(dialogs.errors[0].contains("1583-9999")) << dialogs.errors[0].toStdString();
+    // Mode 2 reads Date2: a bad Date2 takes the keyboard there.
+    p.SetMode(cmDate1);
+    p.SetFields({"", "2", "xx.yy", ""});
+    QTest::keyClick(f.TN1, Qt::Key_F3);
+    EXPECT_EQ(QApplication::focusWidget(), p.Edit2);
+    EXPECT_EQ(p.Edit2->selectedText(), "xx.yy");
+}
+
+TEST_F(MainWindowTest, TheHolidaysPageSaysHowDaysAreMarked) {
+    TForm1& f = Start();
+    const QString menuHint = Q(KV_TEXT("Правая кнопка мыши - МЕНЮ."));
+    EXPECT_EQ(f.Label10->text(), menuHint);
+    f.TN1->setCurrentIndex(2);
+    EXPECT_TRUE(f.Label10->text().contains("F7")) << f.Label10->text().toStdString();
+    EXPECT_TRUE(f.Label10->text().contains(Q(KV_TEXT("двойной щелчок"))));
+    EXPECT_TRUE(f.Label10->text().contains(Q(KV_TEXT("правая кнопка")), Qt::CaseInsensitive));
+    f.TN1->setCurrentIndex(3);
+    EXPECT_EQ(f.Label10->text(), menuHint);
+}
+
+TEST(QtTranslation, QtsOwnTextsAreRussian) {
+    QTranslator* translator = InstallQtTranslation(*QCoreApplication::instance());
+    ASSERT_NE(translator, nullptr) << "qtbase_ru.qm is missing (package qt6-translations-l10n)";
+    QMessageBox box(QMessageBox::Question, "", "", QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(box.button(QMessageBox::Yes)->text().remove('&'), Q(KV_TEXT("Да")));
+    EXPECT_EQ(box.button(QMessageBox::No)->text().remove('&'), Q(KV_TEXT("Нет")));
+    // The edit fields' own menu.
+    QLineEdit edit;
+    std::unique_ptr<QMenu> menu(edit.createStandardContextMenu());
+    QStringList texts;
+    for (QAction* a : menu->actions()) texts << a->text().remove('&');
+    EXPECT_TRUE(texts.join('|').contains(Q(KV_TEXT("Копировать"))))
+        << texts.join('|').toStdString();
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
 }
 
 TEST_F(MainWindowTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheWindowStillCloses) {

@@ -20,6 +20,10 @@ class RecordingDialogs : public UserDialogs {
         questions << text;
         return confirmAnswer;
     }
+    Answer AskYesNoCancel(QWidget*, const QString&, const QString& text) override {
+        questions << text;
+        return threeWayAnswer;
+    }
     QString OpenFile(QWidget*, const QString&, const QString&, const QStringList&,
                      const QString&) override {
         return openAnswer;
@@ -32,6 +36,7 @@ class RecordingDialogs : public UserDialogs {
     QStringList infos;
     QStringList questions;
     bool confirmAnswer = true;
+    Answer threeWayAnswer = Answer::Cancel;
     QString openAnswer;
     QString saveAnswer;
 };

@@ -1,0 +1,174 @@
+// The main window under a real window manager (openbox on a private Xvfb display): what only a
+// window manager shows, such as a page change that leaves the window without the keyboard. The
+// tests are skipped, with the reason, where Xvfb or openbox is not installed.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui/mainwindow.h"
+#include "calculator/ui/calcpage.h"
+#include "holidays/ui/holidayspage.h"
+#include "holidays/ui/monthgridwidget.h"
+#include "widgets/ui/recording_dialogs.h"
+
+namespace kv::ui {
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& argv, int keepFd = -1) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        for (int fd = 3; fd < 256; ++fd)
+            if (fd != keepFd) close(fd);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void Stop(pid_t& pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+// One display and one window manager for the whole program; the application object comes
+// after them, on the xcb platform, and goes before them.
+class Display : public ::testing::Environment {
+  public:
+    static Display* Get() { return instance_; }
+    const std::string& SkipReason() const { return skip_; }
+
+    void SetUp() override {
+        instance_ = this;
+        const std::string xvfb = QStandardPaths::findExecutable("Xvfb").toStdString();
+        const std::string openbox = QStandardPaths::findExecutable("openbox").toStdString();
+        if (xvfb.empty() || openbox.empty()) {
+            skip_ = "needs Xvfb and openbox (scripts/deps installs them)";
+            return;
+        }
+        // Xvfb picks a free display and writes its number into the pipe.
+        int fds[2];
+        if (pipe(fds) != 0) {
+            skip_ = "no pipe";
+            return;
+        }
+        xvfb_ = Spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24",
+                       "-nolisten", "tcp"},
+                      fds[1]);
+        close(fds[1]);
+        std::string number;
+        char c = 0;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) {
+            skip_ = "Xvfb did not start";
+            return;
+        }
+        setenv("DISPLAY", (":" + number).c_str(), 1);
+        dir_ = std::make_unique<QTemporaryDir>();
+        if (!dir_->isValid()) {
+            skip_ = "no temporary folder";
+            return;
+        }
+        // openbox runs its start-up command once it manages the screen.
+        const QString ready = dir_->filePath("ready");
+        openbox_ =
+            Spawn({openbox, "--sm-disable", "--startup", "/usr/bin/touch " + ready.toStdString()});
+        for (int i = 0; i < 100 && !QFile::exists(ready); ++i) usleep(50 * 1000);
+        if (!QFile::exists(ready)) {
+            skip_ = "openbox did not start";
+            return;
+        }
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        app_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+
+    void TearDown() override {
+        app_.reset();
+        Stop(openbox_);
+        Stop(xvfb_);
+        dir_.reset();
+    }
+
+  private:
+    static inline Display* instance_ = nullptr;
+    std::string skip_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    pid_t xvfb_ = -1, openbox_ = -1;
+    int argc_ = 1;
+    char name_[8] = "kv_wm";
+    char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] const auto* const g_display = ::testing::AddGlobalTestEnvironment(new Display);
+
+class UnderWindowManager : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!Display::Get()->SkipReason().empty()) GTEST_SKIP() << Display::Get()->SkipReason();
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    TForm1& Start() {
+        form = std::make_unique<TForm1>(dir.path());
+        form->show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !form->FFirstTick; }, 5000));
+        return *form;
+    }
+
+    // The window manager has the window back in front with the keyboard.
+    bool Active() {
+        return QTest::qWaitFor([this] { return QApplication::activeWindow() == form.get(); }, 2000);
+    }
+
+    QTemporaryDir dir;
+    testing::RecordingDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(UnderWindowManager, ShortcutsSurviveEveryPageChange) {
+    TForm1& f = Start();
+    // From the length of service page back to the calculator, then to the holidays.
+    for (int page : {3, 0, 2}) {
+        f.TN1->setCurrentIndex(page);
+        EXPECT_TRUE(Active()) << "after page " << page;
+    }
+    HolidaysPage& h = *f.HolPage;
+    kvCalendar& cal = f.Calendar();
+    cal.SetCalendarDate(Date{2024, 1, 15});
+    int column = 0, row = 0;
+    ASSERT_TRUE(cal.CellOfDay(17, column, row));
+    QTest::mouseClick(h.kvCalendar1, Qt::LeftButton, {},
+                      h.kvCalendar1->CellRect(column, row).center());
+    ASSERT_EQ(cal.Day(), 17);
+    QTest::keyClick(h.kvCalendar1, Qt::Key_F7);
+    EXPECT_TRUE(cal.IsHoliday(17));
+    // And the window's own shortcuts: F3 calculates from the holidays page too.
+    f.CalcPage->SetFields({"01.03.2001", "2", "", ""});
+    f.CalcPage->SetRule(rrAllDays);
+    f.CalcPage->SetWithoutHolidays(false);
+    QTest::keyClick(h.kvCalendar1, Qt::Key_F3);
+    EXPECT_EQ(f.CalcPage->EditRes->text(), "02.03.2001");
+}
+
+}  // namespace
+}  // namespace kv::ui
