@@ -318,8 +318,7 @@ void TForm1::TN1Change(int newTab) {
     if (newTab != kPageCalc) ShowMenuItem(N1, false);
     // The holidays page says how days are marked; the other pages point at the menu.
     Label10->setText(newTab == kPageHolidays
-                         ? ToQ(KV_TEXT("Праздник: F7 / F8 или двойной щелчок по дню; правая "
-                                       "кнопка мыши - МЕНЮ."))
+                         ? ToQ(KV_TEXT("Праздник: F7/F8, двойной щелчок; МЕНЮ - правая кнопка"))
                          : ToQ(KV_TEXT("Правая кнопка мыши - МЕНЮ.")));
     if (newTab == kPageService) {
         for (QAction* a : {N6, N10, N11}) {
