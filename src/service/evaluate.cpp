@@ -185,9 +185,15 @@ std::string MarkDateLine(const std::string& stored) {
     return stored.substr(0, at + 2) + "  Error";
 }
 
+// The mark must never join what precedes it into one of the texts that the clean-up of the
+// next evaluation deletes: a line ending in "<---" would become "<---->Error". A line that ends
+// in "-" therefore gets a blank before the mark; the same line marked again finds the mark after
+// that blank and keeps it.
 std::string MarkReadyLine(const std::string& stored) {
     const auto at = stored.find("->Error");
-    return (at == std::string::npos ? stored : stored.substr(0, at)) + "->Error";
+    std::string marked = at == std::string::npos ? stored : stored.substr(0, at);
+    if (!marked.empty() && marked.back() == '-') marked += ' ';
+    return marked + "->Error";
 }
 
 // Lines written by an earlier evaluation (and any line of the user's that looks like them).

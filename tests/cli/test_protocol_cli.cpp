@@ -113,4 +113,17 @@ TEST_F(ProtocolCli, ALargeProtocolStreamsToTheWholeProtocolEvaluation) {
     EXPECT_TRUE(got == want);
 }
 
+// An unreadable ready-period line ending in "<---" is marked, and the file evaluated again keeps
+// it.
+TEST_F(ProtocolCli, MarkedLineIsKeptWhenTheResultIsEvaluatedAgain) {
+    Write("p.txt",
+          "    1  01.01.2000  31.12.2000   +1.0:>\r\n"
+          "!   2  00.00.0000  00.00.0000   +1.0:>      0     5/03 <---\r\n");
+    ASSERT_EQ(Run("-o " + Quoted("once.txt") + " " + Quoted("p.txt")), 0) << err_;
+    ASSERT_EQ(Run("-o " + Quoted("twice.txt") + " " + Quoted("once.txt")), 0) << err_;
+    const std::string once = Read(Path("once.txt"));
+    EXPECT_NE(once.find("5/03 <--- ->Error\r\n"), std::string::npos) << once;
+    EXPECT_EQ(Read(Path("twice.txt")), once);
+}
+
 }  // namespace

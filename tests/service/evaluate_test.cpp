@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,110 @@ TEST(EvaluateProtocol, UnreadableLinesAreMarkedOnceAndLeftOutOfTheTotals) {
     EXPECT_EQ(r.DaysText, "10");
     EvaluateProtocol(p);
     EXPECT_EQ(U(p), expected);
+}
+
+// A mark must not make the line look like one that the next clean-up deletes: "<---" at the end
+// of a ready-period line once became "<---->Error" and vanished on the second evaluation.
+TEST(EvaluateProtocol, MarkedLinesSurviveTheNextEvaluation) {
+    ServiceProtocol p = P({
+        "    1  01.01.2000  31.12.2000   +1.0:>",
+        "!   2  00.00.0000  00.00.0000   +1.0:>      0     5/03 <---",
+        "!   3  00.00.0000  00.00.0000   +1.0:>      0     5/03/-",
+        "!   4  00.00.0000  00.00.0000   +1.0:>      0     <--",
+    });
+    EvaluateProtocol(p);
+    const std::vector<std::string> once = U(p);
+    EXPECT_EQ(once[1], "!   2  00.00.0000  00.00.0000   +1.0:>      0     5/03 <--- ->Error");
+    EXPECT_EQ(once[2], "!   3  00.00.0000  00.00.0000   +1.0:>      0     5/03/- ->Error");
+    EXPECT_EQ(once[3], "!   4  00.00.0000  00.00.0000   +1.0:>      0     <-- ->Error");
+    EvaluateProtocol(p);
+    EXPECT_EQ(U(p), once);
+}
+
+// Evaluating twice gives what evaluating once gives, on random protocols built from the pieces
+// that matter to the reading: fields, separators, marks, closing-line texts, odd numbers.
+TEST(EvaluateProtocol, EvaluatingAgainChangesNothingOnRandomProtocols) {
+    const std::vector<std::string> pieces = {"1",
+                                             "12",
+                                             "-3",
+                                             "007",
+                                             "2147483647",
+                                             "01.01.2000",
+                                             "31.12.2000",
+                                             "29.02.2001",
+                                             "01.01.00",
+                                             "15.06.1990",
+                                             "01.01.1500",
+                                             "00.00.0000",
+                                             "+1.0",
+                                             "1.5",
+                                             "-1.0",
+                                             "0",
+                                             "+x",
+                                             "1,5",
+                                             "1e9",
+                                             "5/03/07",
+                                             "0/-1/-1",
+                                             "5/03",
+                                             "1/2/",
+                                             "99999/11/29",
+                                             "/",
+                                             "-",
+                                             "--",
+                                             "<---",
+                                             "<--",
+                                             "->Error",
+                                             "  Error",
+                                             "Error",
+                                             "->",
+                                             "!",
+                                             "*",
+                                             "'",
+                                             ";",
+                                             "[",
+                                             "]",
+                                             "=",
+                                             "из расчета дней=366",
+                                             "результат",
+                                             "РЕЗУЛЬТАТ",
+                                             "ВНИМАНИЕ! если *",
+                                             "ВНИМАНИЕ!",
+                                             "Лет/Мес/Дней",
+                                             "\t",
+                                             ".",
+                                             "+",
+                                             "x"};
+    const std::vector<std::string> gaps = {"", " ", "  ", ":", ">", "|", ":>", " :> "};
+    std::mt19937 random(20261215);
+    const auto pick = [&](const std::vector<std::string>& from) {
+        return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
+    };
+    const auto chance = [&](int percent) {
+        return std::uniform_int_distribution<int>(0, 99)(random) < percent;
+    };
+    for (int trial = 0; trial < 3000; ++trial) {
+        std::vector<std::string> lines(std::uniform_int_distribution<int>(1, 6)(random));
+        for (auto& line : lines) {
+            if (chance(15)) line += "  ";
+            if (chance(30)) line += "!";
+            // Mostly lines shaped like period lines, with a random piece here and there.
+            const int fields = std::uniform_int_distribution<int>(0, 8)(random);
+            for (int f = 0; f < fields; ++f) {
+                line += pick(gaps);
+                line += chance(70) ? pick(pieces) : pick(pieces) + pick(pieces);
+            }
+            if (chance(40)) line += pick(gaps) + pick(pieces);
+        }
+        ServiceProtocol p = P(lines);
+        const ProtocolResult first = EvaluateProtocol(p);
+        const ServiceProtocol once = p;
+        const ProtocolResult again = EvaluateProtocol(p);
+        std::string shown;
+        for (const auto& line : lines) shown += "\n  [" + line + "]";
+        ASSERT_EQ(U(p), U(once)) << "protocol:" << shown;
+        ASSERT_EQ(again.DaysText, first.DaysText) << "protocol:" << shown;
+        ASSERT_EQ(again.YmdText, first.YmdText) << "protocol:" << shown;
+    }
 }
 
 TEST(EvaluateProtocol, CleanUpRemovesOldClosingLinesAndLookalikes) {
