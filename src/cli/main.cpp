@@ -1,8 +1,12 @@
 // kronvel-cli: the calculator's logic without a window, for scripts and large files.
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -124,9 +128,32 @@ bool AsksForHelp(const std::vector<std::string>& args) {
            std::find(args.begin(), end, "-h") != end;
 }
 
+// Written with write(2) from a UTF-8 literal: printing it must not need memory of its own.
+void ReportOutOfMemory() {
+    static const char kLine[] =
+        "kronvel-cli: Недостаточно памяти: работа прервана, файлы не изменены\n";
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+}
+
+// A failed allocation where no exception may pass (a destructor, a noexcept function) ends
+// here instead of in a core dump: the same line and the same status as one caught in main().
+[[noreturn]] void OnTerminate() {
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::bad_alloc&) {
+            ReportOutOfMemory();
+            std::_Exit(kv::cli::kBadUsage);
+        } catch (...) {
+        }
+    }
+    std::abort();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::set_terminate(OnTerminate);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
         std::cerr << "kronvel-cli: no command given (kronvel-cli --help lists them)\n";
@@ -146,8 +173,13 @@ int main(int argc, char** argv) {
     } catch (const UsageError& e) {
         std::cerr << "kronvel-cli: " << e.Message << "\n";
         return kBadUsage;
+    } catch (const std::bad_alloc&) {
+        // Whatever was being built is gone with the stack; files are written only at the end,
+        // atomically, so none was changed.
+        ReportOutOfMemory();
+        return kBadUsage;
     } catch (const std::exception& e) {
-        // Out of memory or a failure of the system library: one line, never a core dump.
+        // A failure of the system library: one line, never a core dump.
         std::cerr << "kronvel-cli: " << e.what() << "\n";
         return kBadUsage;
     }
