@@ -1,12 +1,13 @@
-// main() of every window test program: one QApplication on the offscreen platform for all tests.
+// main() of every window test program: one application object, the program's own, on the
+// offscreen platform for all tests.
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include "app/ui/application.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
+    kv::ui::Application app(argc, argv);
     return RUN_ALL_TESTS();
 }

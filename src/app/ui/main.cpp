@@ -1,13 +1,12 @@
 // Kronvel: the window program.
 
-#include <QApplication>
-
+#include "app/ui/application.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/program.h"
 #include "app/ui/selftest.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    kv::ui::Application app(argc, argv);
     QApplication::setApplicationName(kv::ui::ApplicationTitle());
     QApplication::setWindowIcon(kv::ui::ProgramIcon());
     // The desktop entry's name, so the desktop matches the window to its menu entry and icon.
