@@ -15,6 +15,15 @@
 #include <string_view>
 #include <vector>
 
+// Every save syncs its file to disk. What a sync protects is not what is fuzzed, and a few syncs
+// per input would slow the fuzzer to a few inputs a second: here they do nothing.
+extern "C" int fsync(int) {
+    return 0;
+}
+extern "C" int fdatasync(int) {
+    return 0;
+}
+
 namespace kv::fuzz {
 
 // A folder of this process, emptied on request; created at first use.
