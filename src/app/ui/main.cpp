@@ -1,9 +1,9 @@
 // Kronvel: the window program.
 
-#include "app/ui/application.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/program.h"
 #include "app/ui/selftest.h"
+#include "widgets/ui/application.h"
 
 int main(int argc, char** argv) {
     kv::ui::Application app(argc, argv);

@@ -1,8 +1,8 @@
-#include "app/ui/application.h"
+#include "widgets/ui/application.h"
 
 #include <new>
 
-#include "app/ui/dialogs.h"
+#include "widgets/ui/dialogs.h"
 
 namespace kv::ui {
 

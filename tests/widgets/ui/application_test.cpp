@@ -8,8 +8,8 @@
 #include <QTest>
 #include <new>
 
-#include "app/ui/application.h"
-#include "app/ui/recording_dialogs.h"
+#include "widgets/ui/application.h"
+#include "widgets/ui/recording_dialogs.h"
 
 namespace kv::ui {
 namespace {
