@@ -244,4 +244,16 @@ TEST_F(KillCli, SheetWorkbook) {
                         {"Kronvel.ini"});
 }
 
+// Filling a year file keeps every line it does not know; many of them make the fill take a while.
+TEST_F(KillCli, HolidaysFill) {
+    if (RunCli("holidays", "show --dir " + Quoted("pristine") + " 2024") == 2 &&
+        err_.find("unknown command") != std::string::npos)
+        GTEST_SKIP() << "this kronvel-cli has no holidays command";
+    std::string lines = "01:> 1 2\r\n";
+    for (int i = 0; i < 50000 * kScale; ++i)
+        lines += "; a note the program keeps " + std::to_string(i) + "\r\n";
+    Write("pristine/YE2024.ckv", lines);
+    KillAtRandomMoments({"holidays", "fill", "--dir", Work(""), "2024"});
+}
+
 }  // namespace
