@@ -1,4 +1,5 @@
-// The settings file: the calculator's choices and the ranges of both worksheet batches.
+// The settings file: the calculator's choices and the ranges of both worksheet batches, read,
+// stored and read again.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,19 +16,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const kv::CalcSettings calc = kv::LoadCalcSettings(path);
     if (calc.Mode < -1 || calc.Mode > 2 || calc.Condition < -1 || calc.Condition > 3)
         __builtin_trap();
+    {
+        const kv::SettingsFile file(path);
+        (void)file.ReadString("Excel-1", "FileName", "");
+        (void)file.ReadInteger("Excel-1", "MaxLinesForCalc", 300);
+        (void)file.ReadBool("ANY", "WithoutHoliday", true);
+    }
+    // Reading the ranges stores them back; the file then reads the same values.
     std::string error;
-    // Reading the ranges writes them back; the file must then read the same.
-    const kv::SheetScanSettings excel = kv::ReadAndStoreSheetScanSettings(path, "Excel", error);
+    const kv::SheetScanSettings stored = kv::ReadAndStoreSheetScanSettings(path, "Excel", error);
     if (error.empty()) {
-        const kv::SheetScanSettings again = kv::ReadAndStoreSheetScanSettings(path, "Excel", error);
-        if (error.empty() &&
-            (again.MaxLinesForCalc != excel.MaxLinesForCalc || again.LineStart != excel.LineStart ||
-             again.LineEnd != excel.LineEnd || again.NumColStart != excel.NumColStart ||
-             again.StringStart != excel.StringStart || again.StringEnd != excel.StringEnd))
+        const kv::SettingsFile file(path);
+        if (file.ReadInteger("Excel", "MaxLinesForCalc", -7) != stored.MaxLinesForCalc ||
+            file.ReadInteger("Excel", "LineStart", -7) != stored.LineStart ||
+            file.ReadInteger("Excel", "LineEnd", -7) != stored.LineEnd ||
+            file.ReadInteger("Excel", "NumColStart", -7) != stored.NumColStart ||
+            file.ReadString("Excel", "StringStart", "?") != stored.StringStart ||
+            file.ReadString("Excel", "StringEnd", "?") != stored.StringEnd)
             __builtin_trap();
     }
-    (void)kv::IniReadString(path, "Excel-1", "FileName", "");
-    (void)kv::IniReadInteger(path, "Excel-1", "MaxLinesForCalc", 300);
-    kv::SaveCalcSettings(path, calc, error);
+    // The calculator's choices as stored read back unchanged.
+    if (kv::SaveCalcSettings(path, calc, error)) {
+        const kv::CalcSettings again = kv::LoadCalcSettings(path);
+        if (again.Mode != calc.Mode || again.Condition != calc.Condition ||
+            again.WithoutHoliday != calc.WithoutHoliday)
+            __builtin_trap();
+    }
     return 0;
 }
