@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/cli_fixture.h"
+#include "text/cp1251.h"
 
 namespace {
 
@@ -29,25 +30,45 @@ TEST_F(MemoryCli, RunningOutOfMemoryEndsWithOneLineAndTouchesNothing) {
     for (int i = 0; i < 600000; ++i) big += line;
     Write("big.txt", big);
     Write("old.txt", "the file as it was\r\n");
-    // The evaluated protocol printed on the terminal and saved over a file that exists.
-    for (const std::string& args :
-         {Quoted("big.txt"), "-o " + Quoted("old.txt") + " " + Quoted("big.txt")}) {
+    const std::string kLine =
+        "kronvel-cli: Недостаточно памяти: работа прервана, файлы не изменены\n";
+    const auto run = [&](const std::string& args) {
         const std::string command = "ulimit -v 32768; exec '" + std::string(KV_CLI_PATH) +
                                     "' protocol " + args + " >" + Quoted("stdout") + " 2>" +
                                     Quoted("stderr");
         const int status = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << "killed by a signal: " << args;
-        EXPECT_EQ(WEXITSTATUS(status), 2) << args;
-        EXPECT_EQ(Read(Path("stderr")),
-                  "kronvel-cli: Недостаточно памяти: работа прервана, файлы не изменены\n")
-            << args;
-        EXPECT_EQ(Read(Path("old.txt")), "the file as it was\r\n");
-        std::vector<std::string> names;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    const auto names = [&] {
+        std::vector<std::string> found;
         for (const auto& entry : std::filesystem::directory_iterator(dir_))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, (std::vector<std::string>{"big.txt", "old.txt", "stderr", "stdout"}));
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    const std::vector<std::string> files = {"big.txt", "old.txt", "stderr", "stdout"};
+
+    // Printed on the terminal: the whole protocol is held, far beyond the limit.
+    EXPECT_EQ(run(Quoted("big.txt")), 2);
+    EXPECT_EQ(Read(Path("stderr")), kLine);
+
+    // Saved over a file that exists: a run that may stream within the limit either ends whole
+    // or, out of memory, with the line and the old file as it was. Never a broken file.
+    const int status = run("-o " + Quoted("old.txt") + " " + Quoted("big.txt"));
+    const std::string saved = Read(Path("old.txt"));
+    if (status == 0) {
+        EXPECT_EQ(Read(Path("stderr")), "");
+        // 600,000 years 2000 of 366 days each, and the closing note.
+        const std::string note = kv::Utf8ToCp1251(
+            "ВНИМАНИЕ! если * (звездочка) - первый символ, то эта строка не расчитывается\r\n");
+        EXPECT_TRUE(saved.ends_with(note)) << "the saved protocol is not whole";
+        EXPECT_NE(saved.find(kv::Utf8ToCp1251("РЕЗУЛЬТАТ :> 219600000")), std::string::npos);
+    } else {
+        EXPECT_EQ(status, 2);
+        EXPECT_EQ(Read(Path("stderr")), kLine);
+        EXPECT_EQ(saved, "the file as it was\r\n");
     }
+    EXPECT_EQ(names(), files);
 #endif
 }
 
