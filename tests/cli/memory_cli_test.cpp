@@ -19,11 +19,12 @@ class MemoryCli : public kv::testing::CliTest {
   protected:
     MemoryCli() : CliTest("kv_memory_cli_") {}
 
-    // kronvel-cli with the arguments (quoted), every allocation of 100,000 bytes or more refused.
-    int RunStarved(const std::string& arguments) {
+    // kronvel-cli with the arguments (quoted), every allocation of limit bytes or more refused.
+    int RunStarved(const std::string& arguments, long limit = 100000) {
         const std::string command = std::string("LD_PRELOAD='") + KV_FAILING_ALLOC_PATH +
-                                    "' KV_FAIL_ALLOC_FROM=100000 '" + KV_CLI_PATH + "' " +
-                                    arguments + " >" + Quoted("stdout") + " 2>" + Quoted("stderr");
+                                    "' KV_FAIL_ALLOC_FROM=" + std::to_string(limit) + " '" +
+                                    KV_CLI_PATH + "' " + arguments + " >" + Quoted("stdout") +
+                                    " 2>" + Quoted("stderr");
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -57,9 +58,10 @@ TEST_F(MemoryCli, FailedAllocationEndsWithOneLineAndTouchesNothing) {
         EXPECT_EQ(Read(Path("old.txt")), "the file as it was\r\n") << command;
         EXPECT_EQ(Names(), files) << command;
     }
-    // The same allocator lets an ordinary run through.
-    Write("short.txt", "    1  01.01.2000  31.12.2000   +1.0:>\r\n");
-    EXPECT_EQ(RunStarved("protocol -o " + Quoted("new.txt") + " " + Quoted("short.txt")), 0)
+    // The preloaded allocator itself does no harm: with a limit no run reaches, the same runs go
+    // through.
+    EXPECT_EQ(RunStarved("protocol -o " + Quoted("new.txt") + " " + Quoted("long.txt"), 1L << 30),
+              0)
         << Read(Path("stderr"));
 #endif
 }
