@@ -11,6 +11,18 @@
 #include <iterator>
 #include <string>
 
+// 1 when built with AddressSanitizer (GCC names it one way, clang another).
+#if defined(__SANITIZE_ADDRESS__)
+#define KV_CLI_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KV_CLI_ASAN 1
+#endif
+#endif
+#ifndef KV_CLI_ASAN
+#define KV_CLI_ASAN 0
+#endif
+
 namespace kv::testing {
 
 class CliTest : public ::testing::Test {

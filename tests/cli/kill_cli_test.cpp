@@ -27,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-#if defined(__SANITIZE_ADDRESS__)
+#if KV_CLI_ASAN
 constexpr int kScale = 1;  // the sanitizers make every run several times slower
 #else
 constexpr int kScale = 2;

@@ -41,7 +41,7 @@ const char* const kOutOfMemory =
     "kronvel-cli: Недостаточно памяти: работа прервана, файлы не изменены\n";
 
 TEST_F(MemoryCli, FailedAllocationEndsWithOneLineAndTouchesNothing) {
-#if defined(__SANITIZE_ADDRESS__)
+#if KV_CLI_ASAN
     GTEST_SKIP() << "the sanitizer's allocator cannot be replaced by a preloaded one";
 #else
     Write("old.txt", "the file as it was\r\n");
@@ -69,7 +69,7 @@ TEST_F(MemoryCli, FailedAllocationEndsWithOneLineAndTouchesNothing) {
 // An argument of 120,000 bytes fails while the command line is copied, before any command runs
 // and outside any handler of the commands: the same line and status, not an abort.
 TEST_F(MemoryCli, FailedAllocationOutsideTheCommandsEndsTheSameWay) {
-#if defined(__SANITIZE_ADDRESS__)
+#if KV_CLI_ASAN
     GTEST_SKIP() << "the sanitizer's allocator cannot be replaced by a preloaded one";
 #else
     EXPECT_EQ(RunStarved("calc " + std::string(120000, '1')), 2);
