@@ -154,7 +154,14 @@ class KillCli : public kv::testing::CliTest {
             std::this_thread::sleep_for(delay);
             ::kill(pid, SIGKILL);
             if (WIFSIGNALED(WaitFor(pid))) ++killedWhileRunning;
+            std::vector<std::string> marked;
             for (const auto& [name, bytes] : Files()) {
+                // A temporary file under a name that marks it as the program's own may outlive a
+                // kill where the system offers no unnamed one; the next save must remove it.
+                if (name.front() == '.' && name.find(".kronvel-") != std::string::npos) {
+                    marked.push_back(name);
+                    continue;
+                }
                 const auto before = old.find(name);
                 const auto after = complete.find(name);
                 const bool asBefore = before != old.end() && SameFile(name, before->second, bytes);
@@ -172,6 +179,14 @@ class KillCli : public kv::testing::CliTest {
                             ? " is a file no complete run leaves"
                             : " is neither the old nor the new file")
                     << " (seed " << seed_ << ")";
+            }
+            if (!marked.empty()) {
+                const int again = WaitFor(Start(args));
+                EXPECT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) == 0) << "trial " << trial;
+                for (const auto& name : marked)
+                    EXPECT_FALSE(fs::exists(Work(name)))
+                        << "trial " << trial << ": " << name << " outlived the next run (seed "
+                        << seed_ << ")";
             }
         }
         RecordProperty("killed_while_running", std::to_string(killedWhileRunning));
