@@ -8,35 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "holidays/daymask.h"
 #include "holidays/monthgrid.h"
+#include "holidays/yearfile.h"
 
 namespace kv {
-
-using HolidayList = std::vector<std::string>;  // the lines of one year file, in file order
-using MonthHolidays = std::uint32_t;           // bit d set: day d is a holiday (d = 1..31)
 
 struct RgbColor {
     std::uint8_t R = 0, G = 0, B = 0;
     friend constexpr bool operator==(const RgbColor&, const RgbColor&) = default;
-};
-
-// The days that do not count when stepping.
-enum DaySkipFlags : unsigned {
-    SkipNone = 0,
-    SkipSaturdays = 2,
-    SkipSundays = 4,
-    SkipHolidays = 8,
-};
-
-struct DayCounts {
-    std::int32_t WorkDays = 0;  // Monday..Friday, holidays included
-    std::int32_t Saturdays = 0;
-    std::int32_t Sundays = 0;
-    std::int32_t Holidays = 0;
-    std::int32_t HolidaysOnWorkDays = 0;
-    std::int32_t HolidaysOnSaturdays = 0;
-    std::int32_t HolidaysOnSundays = 0;
-    friend constexpr bool operator==(const DayCounts&, const DayCounts&) = default;
 };
 
 // How a grid cell is to be painted.

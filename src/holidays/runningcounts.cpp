@@ -9,10 +9,6 @@ namespace {
 
 constexpr int kLast = 9999;
 
-constexpr MonthHolidays DaysUpTo(int last) {
-    return last <= 0 ? 0 : ((MonthHolidays{1} << last) - 1) << 1;
-}
-
 void Add(DayCounts& total, const DayCounts& c) {
     total.WorkDays += c.WorkDays;
     total.Saturdays += c.Saturdays;
@@ -35,12 +31,6 @@ void Subtract(DayCounts& total, const DayCounts& c) {
 
 KV_POPCNT_CLONES int CountBits(MonthHolidays mask) {
     return std::popcount(mask);
-}
-
-// The day of the n-th set bit from the low end (1 <= n <= popcount).
-int NthLowestDay(MonthHolidays mask, int n) {
-    while (--n > 0) mask &= mask - 1;
-    return std::countr_zero(mask);
 }
 
 }  // namespace
