@@ -39,7 +39,13 @@ int FirstWeekday(int year, int month) {
 
 }  // namespace
 
-KV_POPCNT_CLONES DayCounts CountMask(int year, int month, MonthHolidays holidays,
+MonthHolidays WeekendDays(int year, int month) {
+    const int w1 = FirstWeekday(year, month);
+    if (w1 == 0) return 0;
+    return (kWeekends[w1].Saturdays | kWeekends[w1].Sundays) & DaysUpTo(MonthLength(year, month));
+}
+
+KV_POPCNT_CLONES DayCounts CountMask(int year, int month, const MonthMarks& marks,
                                      MonthHolidays range) {
     DayCounts c;
     const int w1 = FirstWeekday(year, month);
@@ -47,7 +53,7 @@ KV_POPCNT_CLONES DayCounts CountMask(int year, int month, MonthHolidays holidays
     const MonthHolidays sat = kWeekends[w1].Saturdays & range;
     const MonthHolidays sun = kWeekends[w1].Sundays & range;
     const MonthHolidays work = range & ~sat & ~sun;
-    const MonthHolidays hol = holidays & range;
+    const MonthHolidays hol = marks.Holidays & range;
     c.WorkDays = std::popcount(work);
     c.Saturdays = std::popcount(sat);
     c.Sundays = std::popcount(sun);
@@ -55,6 +61,7 @@ KV_POPCNT_CLONES DayCounts CountMask(int year, int month, MonthHolidays holidays
     c.HolidaysOnSaturdays = std::popcount(hol & sat);
     c.HolidaysOnSundays = std::popcount(hol & sun);
     c.Holidays = c.HolidaysOnWorkDays + c.HolidaysOnSaturdays + c.HolidaysOnSundays;
+    c.WorkingWeekendDays = std::popcount(marks.Working & (sat | sun) & ~hol);
     return c;
 }
 
@@ -66,16 +73,18 @@ void AddCounts(DayCounts& total, const DayCounts& c) {
     total.HolidaysOnWorkDays += c.HolidaysOnWorkDays;
     total.HolidaysOnSaturdays += c.HolidaysOnSaturdays;
     total.HolidaysOnSundays += c.HolidaysOnSundays;
+    total.WorkingWeekendDays += c.WorkingWeekendDays;
 }
 
-MonthHolidays CountedDays(int year, int month, MonthHolidays holidays, unsigned flags,
+MonthHolidays CountedDays(int year, int month, const MonthMarks& marks, unsigned flags,
                           MonthHolidays range) {
     const int w1 = FirstWeekday(year, month);
     if (w1 == 0) return 0;
-    MonthHolidays counted = range & DaysUpTo(MonthLength(year, month));
+    range &= DaysUpTo(MonthLength(year, month));
+    MonthHolidays counted = range;
     if (flags & SkipSaturdays) counted &= ~kWeekends[w1].Saturdays;
     if (flags & SkipSundays) counted &= ~kWeekends[w1].Sundays;
-    if (flags & SkipHolidays) counted &= ~holidays;
+    if (flags & SkipHolidays) counted = (counted | (marks.Working & range)) & ~marks.Holidays;
     return counted;
 }
 

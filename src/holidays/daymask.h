@@ -33,6 +33,7 @@ struct DayCounts {
     std::int32_t HolidaysOnWorkDays = 0;
     std::int32_t HolidaysOnSaturdays = 0;
     std::int32_t HolidaysOnSundays = 0;
+    std::int32_t WorkingWeekendDays = 0;  // Saturdays and Sundays marked working, not holidays
     friend constexpr bool operator==(const DayCounts&, const DayCounts&) = default;
 };
 
@@ -44,12 +45,19 @@ constexpr MonthHolidays DayRange(int from, int to) {
     return from > to ? 0 : DaysUpTo(to) & ~DaysUpTo(from - 1);
 }
 
+// The Saturdays and Sundays of a month (nothing before 1583).
+MonthHolidays WeekendDays(int year, int month);
+
 // The statistics of the days in range of a month (nothing before 1583).
-DayCounts CountMask(int year, int month, MonthHolidays holidays, MonthHolidays range);
+DayCounts CountMask(int year, int month, const MonthMarks& marks, MonthHolidays range);
 void AddCounts(DayCounts& total, const DayCounts& c);
 
-// The days of a month within range that count for the stepping routines.
-MonthHolidays CountedDays(int year, int month, MonthHolidays holidays, unsigned flags,
+// The days of a month within range that count, for stepping and for counting alike. With
+// SkipHolidays set, a holiday never counts and a day marked working always does; otherwise (and
+// on days without a mark) a day counts when flags do not skip its weekday. Every count of
+// counted days goes through here, so that the count from one date to another is the number of
+// days that steps from the one to the other.
+MonthHolidays CountedDays(int year, int month, const MonthMarks& marks, unsigned flags,
                           MonthHolidays range);
 
 // The day of the n-th set bit (n >= 1, at most popcount) from the low end, or the high end.

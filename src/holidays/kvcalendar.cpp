@@ -63,6 +63,12 @@ void kvCalendar::SetHolidayColor(RgbColor c) {
 void kvCalendar::SetHolidayBkColor(RgbColor c) {
     if (Store(HolidayBkColor, c)) Repaint();
 }
+void kvCalendar::SetWorkingColor(RgbColor c) {
+    if (Store(WorkingColor, c)) Repaint();
+}
+void kvCalendar::SetWorkingBkColor(RgbColor c) {
+    if (Store(WorkingBkColor, c)) Repaint();
+}
 void kvCalendar::SetSaturdayColor(RgbColor c) {
     if (Store(SaturdayColor, c)) Repaint();
 }
@@ -91,7 +97,7 @@ std::string kvCalendar::HolidayFilePath(u16 year) {
 }
 
 void kvCalendar::LoadHolidayFile() {
-    monthHolidays_ = 0;
+    monthMarks_ = {};
     const u16 year = static_cast<u16>(Year());
     loadedPath_ = HolidayFilePath(year);
     const YearFileState state = ReadYearFile(loadedPath_, holidayList_, lastError_);
@@ -102,28 +108,15 @@ void kvCalendar::LoadHolidayFile() {
 }
 
 bool kvCalendar::ReadMonthHolidays(u16 month) {
-    monthHolidays_ = 0;
-    for (const std::string& line : holidayList_) {
-        std::int32_t number = 0;
-        std::string_view days;
-        if (!RecogniseMonthLine(line, number, days) || number != month) continue;
-        monthHolidays_ = DaysOfLine(days, DaysThisMonth());
-        break;
-    }
-    return monthHolidays_ != 0;
+    monthMarks_ = {};
+    if (month < 1 || month > 12) return false;
+    monthMarks_ = ReadYearMarks(holidayList_, Year())[month];
+    return monthMarks_.Holidays != 0;
 }
 
 bool kvCalendar::WriteMonthHolidays(u16 month) {
-    std::string line = MonthLine(month, monthHolidays_);
-    for (std::string& existing : holidayList_) {
-        std::int32_t number = 0;
-        std::string_view days;
-        if (RecogniseMonthLine(existing, number, days) && number == month) {
-            existing = std::move(line);
-            return true;
-        }
-    }
-    holidayList_.push_back(std::move(line));
+    if (month < 1 || month > 12) return false;
+    PutMonthMarks(holidayList_, month, monthMarks_);
     return true;
 }
 
@@ -153,24 +146,51 @@ bool kvCalendar::SaveHolidayFile() {
 
 // ---- holidays of the displayed month
 
+namespace {
+constexpr MonthHolidays Bit(u16 day) {
+    return day <= 31 ? MonthHolidays{1} << day : 0;
+}
+}  // namespace
+
 bool kvCalendar::IsHoliday(u16 day) const {
-    return day <= 31 && (monthHolidays_ & (MonthHolidays{1} << day)) != 0;
+    return (monthMarks_.Holidays & Bit(day)) != 0;
+}
+
+bool kvCalendar::IsWorkingDay(u16 day) const {
+    return (monthMarks_.Working & Bit(day)) != 0;
+}
+
+bool kvCalendar::CanMarkWorking(u16 day) const {
+    return (WeekendDays(Year(), Month()) & Bit(day)) != 0;
+}
+
+bool kvCalendar::SetMarks(const MonthMarks& marks) {
+    if (marks == monthMarks_) return false;
+    monthMarks_ = marks;
+    WriteMonthHolidays(static_cast<u16>(Month()));
+    UpdateCalendar();
+    return true;
 }
 
 bool kvCalendar::AddHoliday(u16 day) {
     if (day == 0 || day > DaysThisMonth() || IsHoliday(day)) return false;
-    monthHolidays_ |= MonthHolidays{1} << day;
-    WriteMonthHolidays(static_cast<u16>(Month()));
-    UpdateCalendar();
-    return true;
+    return SetMarks({monthMarks_.Holidays | Bit(day), monthMarks_.Working & ~Bit(day)});
 }
 
 bool kvCalendar::RemoveHoliday(u16 day) {
     if (day == 0 || day > DaysThisMonth() || !IsHoliday(day)) return false;
-    monthHolidays_ &= ~(MonthHolidays{1} << day);
-    WriteMonthHolidays(static_cast<u16>(Month()));
-    UpdateCalendar();
-    return true;
+    return SetMarks({monthMarks_.Holidays & ~Bit(day), monthMarks_.Working});
+}
+
+bool kvCalendar::AddWorkingDay(u16 day) {
+    if (day == 0 || day > DaysThisMonth() || !CanMarkWorking(day) || IsWorkingDay(day))
+        return false;
+    return SetMarks({monthMarks_.Holidays & ~Bit(day), monthMarks_.Working | Bit(day)});
+}
+
+bool kvCalendar::RemoveWorkingDay(u16 day) {
+    if (day == 0 || day > DaysThisMonth() || !IsWorkingDay(day)) return false;
+    return SetMarks({monthMarks_.Holidays, monthMarks_.Working & ~Bit(day)});
 }
 
 bool kvCalendar::MarkSelectedDay() {
@@ -178,6 +198,10 @@ bool kvCalendar::MarkSelectedDay() {
 }
 bool kvCalendar::UnmarkSelectedDay() {
     return RemoveHoliday(static_cast<u16>(Day()));
+}
+bool kvCalendar::ToggleSelectedWorkingDay() {
+    const u16 day = static_cast<u16>(Day());
+    return IsWorkingDay(day) ? RemoveWorkingDay(day) : AddWorkingDay(day);
 }
 
 std::string kvCalendar::DayOfWeekName() const {
@@ -192,13 +216,27 @@ std::string kvCalendar::DayOfWeekName() const {
 
 CellLook kvCalendar::DrawCell(int column, int row, const CellDrawState& state) const {
     CellLook look;
-    if (state.Selected || state.Focused) return look;
     const int day = DayAtCell(column, row);
     if (day == 0) return look;  // header or empty cell
+    const bool holiday = IsHoliday(static_cast<u16>(day));
+    const bool working = IsWorkingDay(static_cast<u16>(day));
+    if (state.Selected || state.Focused) {
+        // The selection keeps the grid's look; a marked day shows its mark as a frame in the
+        // mark's background colour, so that a selected holiday or working day stands apart.
+        if (holiday) look.Mark = MarkKind::Holiday, look.MarkColor = HolidayBkColor;
+        if (working) look.Mark = MarkKind::Working, look.MarkColor = WorkingBkColor;
+        return look;
+    }
+    const auto colours = [&look](RgbColor brush, RgbColor font) {
+        look.BaseLook = false;
+        look.Brush = brush;
+        look.Font = font;
+    };
     const int w = WeekdayNumber(day, Month(), Year());
-    if (w == 6) look = {false, SaturdayBkColor, SaturdayColor};
-    if (w == 7) look = {false, SundayBkColor, SundayColor};
-    if (IsHoliday(static_cast<u16>(day))) look = {false, HolidayBkColor, HolidayColor};
+    if (w == 6) colours(SaturdayBkColor, SaturdayColor);
+    if (w == 7) colours(SundayBkColor, SundayColor);
+    if (working) colours(WorkingBkColor, WorkingColor);
+    if (holiday) colours(HolidayBkColor, HolidayColor);
     return look;
 }
 

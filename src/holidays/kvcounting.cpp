@@ -36,8 +36,8 @@ struct kvCalendar::Impl final : RunningCounts::Source {
     struct YearFile {
         bool Ok = true;
         std::string Error;
-        std::array<MonthHolidays, 13> Months{};  // index 1..12
-        HolidayList Lines;  // kept for the shown year only (for every year when kept)
+        YearMarks Months{};  // index 1..12
+        HolidayList Lines;   // kept for the shown year only (for every year when kept)
         std::string Path;
     };
     using YearMap = std::unordered_map<int, YearFile>;
@@ -49,7 +49,7 @@ struct kvCalendar::Impl final : RunningCounts::Source {
           cal(c),
           shownYear(c.Year()),
           shownMonth(c.Month()),
-          shownHolidays(c.monthHolidays_),
+          shownMarks(c.monthMarks_),
           shownUnreadable(c.listUnreadable_) {
         cal.counting_ = true;
     }
@@ -62,14 +62,14 @@ struct kvCalendar::Impl final : RunningCounts::Source {
         if (year != shownYear || month != shownMonth) left = true;
     }
 
-    bool Holidays(int year, int month, MonthHolidays& days) {
+    bool Marks(int year, int month, MonthMarks& days) {
         if (year == shownYear && month == shownMonth && !left) {
             if (shownUnreadable) {
                 error = KV_TEXT("Не удалось прочитать файл праздников: ") +
                         cal.HolidayFilePath(static_cast<u16>(year));
                 return false;
             }
-            days = shownHolidays;
+            days = shownMarks;
             return true;
         }
         const YearFile& file = Year(year);
@@ -90,15 +90,7 @@ struct kvCalendar::Impl final : RunningCounts::Source {
         const YearFileState state = ReadYearFile(file.Path, lines, file.Error);
         readAny = true;
         file.Ok = state != YearFileState::Unreadable;
-        std::array<bool, 13> seen{};
-        for (const std::string& line : lines) {
-            std::int32_t month = 0;
-            std::string_view days;
-            if (!RecogniseMonthLine(line, month, days) || month < 1 || month > 12 || seen[month])
-                continue;
-            seen[month] = true;
-            file.Months[month] = DaysOfLine(days, MonthLength(year, month));
-        }
+        file.Months = ReadYearMarks(lines, year);
         if (year == shownYear || Kept()) file.Lines = std::move(lines);
         return file;
     }
@@ -117,7 +109,7 @@ struct kvCalendar::Impl final : RunningCounts::Source {
                     if (cal.holidayList_ != file.Lines) cal.holidayList_ = file.Lines;
                 } else
                     cal.holidayList_ = std::move(file.Lines);
-                cal.monthHolidays_ = file.Ok ? file.Months[shownMonth] : 0;
+                cal.monthMarks_ = file.Ok ? file.Months[shownMonth] : MonthMarks{};
                 cal.listUnreadable_ = !file.Ok;
                 cal.lastError_ = file.Error;
                 cal.loadedPath_ = file.Path;
@@ -134,7 +126,7 @@ struct kvCalendar::Impl final : RunningCounts::Source {
 
     bool Kept() const { return &years != &ownYears; }
 
-    const std::array<MonthHolidays, 13>* YearHolidays(int year) override {
+    const YearMarks* YearHolidays(int year) override {
         const YearFile& file = Year(year);
         return file.Ok ? &file.Months : nullptr;
     }
@@ -148,7 +140,7 @@ struct kvCalendar::Impl final : RunningCounts::Source {
     kvCalendar& cal;
     const int shownYear;
     const int shownMonth;
-    const MonthHolidays shownHolidays;
+    const MonthMarks shownMarks;
     const bool shownUnreadable;
     bool left = false;
     bool readAny = false;
@@ -177,7 +169,7 @@ kvCalendar::Impl::YearMap& kvCalendar::Impl::KeptYears(kvCalendar& c) {
 RunningCounts* kvCalendar::Impl::Running() {
     if (!Kept() || shownUnreadable) return nullptr;
     const YearFile& shown = Year(shownYear);
-    if (!shown.Ok || shown.Months[shownMonth] != shownHolidays) return nullptr;
+    if (!shown.Ok || shown.Months[shownMonth] != shownMarks) return nullptr;
     auto& running = cal.yearCache_->Running;
     if (!running) running = std::make_unique<RunningCounts>(MonthCounting{CountMask, CountedDays});
     return running.get();
@@ -188,7 +180,7 @@ RunningCounts* kvCalendar::Impl::Running() {
 DayCounts kvCalendar::CountDays(int fromDay, int toDay) const {
     fromDay = std::max(fromDay, 1);
     toDay = std::min(toDay, DaysThisMonth());
-    return CountMask(Year(), Month(), monthHolidays_, DayRange(fromDay, toDay));
+    return CountMask(Year(), Month(), monthMarks_, DayRange(fromDay, toDay));
 }
 
 DayCounts kvCalendar::CountMonthDays() const {
@@ -231,10 +223,10 @@ bool kvCalendar::AddDaysSkipping(unsigned flags, u16 year, u16 month, u16 day, s
     bool found = false;
     std::int32_t remaining = n;
     for (;;) {
-        MonthHolidays holidays = 0;
-        if ((flags & SkipHolidays) && !count.Holidays(y, m, holidays)) break;
+        MonthMarks marks;
+        if ((flags & SkipHolidays) && !count.Marks(y, m, marks)) break;
         const MonthHolidays counted =
-            CountedDays(y, m, holidays, flags, DayRange(first, MonthLength(y, m)));
+            CountedDays(y, m, marks, flags, DayRange(first, MonthLength(y, m)));
         const int c = std::popcount(counted);
         if (c >= remaining) {
             result = Date{static_cast<u16>(y), static_cast<u16>(m),
@@ -285,9 +277,9 @@ bool kvCalendar::SubtractDaysSkipping(unsigned flags, u16 year, u16 month, u16 d
     bool found = false;
     std::int32_t remaining = n;
     while (y >= GregorianFirstYear) {  // nothing counts before 1583: the search fails there
-        MonthHolidays holidays = 0;
-        if ((flags & SkipHolidays) && !count.Holidays(y, m, holidays)) break;
-        const MonthHolidays counted = CountedDays(y, m, holidays, flags, DayRange(1, last));
+        MonthMarks marks;
+        if ((flags & SkipHolidays) && !count.Marks(y, m, marks)) break;
+        const MonthHolidays counted = CountedDays(y, m, marks, flags, DayRange(1, last));
         const int c = std::popcount(counted);
         if (c >= remaining) {
             result = Date{static_cast<u16>(y), static_cast<u16>(m),
@@ -314,9 +306,9 @@ DayCounts kvCalendar::CountDaysInRange(u16 year1, u16 month1, u16 day1, u16 year
     return counts;
 }
 
-bool kvCalendar::CountDaysInRange(u16 year1, u16 month1, u16 day1, u16 year2, u16 month2, u16 day2,
-                                  DayCounts& counts) {
-    counts = DayCounts{};
+template <typename Fast, typename Visit>
+bool kvCalendar::WalkRange(u16 year1, u16 month1, u16 day1, u16 year2, u16 month2, u16 day2,
+                           bool readMarks, Fast&& fast, Visit&& visit) {
     countError_.clear();
     if (!InGridYears(year1) || month1 < 1 || month1 > 12 || month2 < 1 || month2 > 12) return false;
     if (year2 > kLastYear) return false;  // the grid ends with 9999: no count reaches past it
@@ -329,12 +321,11 @@ bool kvCalendar::CountDaysInRange(u16 year1, u16 month1, u16 day1, u16 year2, u1
         running && year1 >= GregorianFirstYear && day1 >= 1 && day1 <= MonthLength(year1, month1) &&
         day2 >= 1 && day2 <= MonthLength(year2, month2) &&
         (year1 * 100 + month1) * 100 + day1 <= (year2 * 100 + month2) * 100 + day2 &&
-        running->Count(first, last, count, counts) == RunningCounts::Result::Done) {
+        fast(*running, first, last, count)) {
         count.left = true;
         count.Finish();
         return true;
     }
-    counts = DayCounts{};
     int y = year1, m = month1;
     count.Enter(y, m);
     bool ok = true;
@@ -350,12 +341,12 @@ bool kvCalendar::CountDaysInRange(u16 year1, u16 month1, u16 day1, u16 year2, u1
         int from = (y == year1 && m == month1) ? std::max<int>(day1, 1) : 1;
         int to = (y == endYear && m == endMonth) ? std::min(endDay, length) : length;
         if (to < from) from = to;
-        MonthHolidays holidays = 0;
-        if (!count.Holidays(y, m, holidays)) {
+        MonthMarks marks;
+        if (readMarks && !count.Marks(y, m, marks)) {
             ok = false;
             break;
         }
-        AddCounts(counts, CountMask(y, m, holidays, DayRange(from, to)));
+        visit(y, m, marks, DayRange(from, to));
         if (++m > 12) {
             m = 1;
             ++y;
@@ -364,7 +355,43 @@ bool kvCalendar::CountDaysInRange(u16 year1, u16 month1, u16 day1, u16 year2, u1
     }
     count.left = true;  // the walk always takes one step past its last month
     count.Finish();
+    return ok;
+}
+
+bool kvCalendar::CountDaysInRange(u16 year1, u16 month1, u16 day1, u16 year2, u16 month2, u16 day2,
+                                  DayCounts& counts) {
+    counts = DayCounts{};
+    const bool ok = WalkRange(
+        year1, month1, day1, year2, month2, day2, true,
+        [&](RunningCounts& running, const Date& first, const Date& last, Impl& source) {
+            if (running.Count(first, last, source, counts) == RunningCounts::Result::Done)
+                return true;
+            counts = DayCounts{};
+            return false;
+        },
+        [&](int y, int m, const MonthMarks& marks, MonthHolidays range) {
+            AddCounts(counts, CountMask(y, m, marks, range));
+        });
     if (!ok) counts = DayCounts{};
+    return ok;
+}
+
+bool kvCalendar::CountCountedDays(unsigned flags, u16 year1, u16 month1, u16 day1, u16 year2,
+                                  u16 month2, u16 day2, std::int64_t& count) {
+    count = 0;
+    const bool ok = WalkRange(
+        year1, month1, day1, year2, month2, day2, (flags & SkipHolidays) != 0,
+        [&](RunningCounts& running, const Date& first, const Date& last, Impl& source) {
+            if (running.CountCounted(flags, first, last, source, count) ==
+                RunningCounts::Result::Done)
+                return true;
+            count = 0;
+            return false;
+        },
+        [&](int y, int m, const MonthMarks& marks, MonthHolidays range) {
+            count += std::popcount(CountedDays(y, m, marks, flags, range));
+        });
+    if (!ok) count = 0;
     return ok;
 }
 

@@ -17,6 +17,7 @@ void Add(DayCounts& total, const DayCounts& c) {
     total.HolidaysOnWorkDays += c.HolidaysOnWorkDays;
     total.HolidaysOnSaturdays += c.HolidaysOnSaturdays;
     total.HolidaysOnSundays += c.HolidaysOnSundays;
+    total.WorkingWeekendDays += c.WorkingWeekendDays;
 }
 
 void Subtract(DayCounts& total, const DayCounts& c) {
@@ -27,6 +28,7 @@ void Subtract(DayCounts& total, const DayCounts& c) {
     total.HolidaysOnWorkDays -= c.HolidaysOnWorkDays;
     total.HolidaysOnSaturdays -= c.HolidaysOnSaturdays;
     total.HolidaysOnSundays -= c.HolidaysOnSundays;
+    total.WorkingWeekendDays -= c.WorkingWeekendDays;
 }
 
 KV_POPCNT_CLONES int CountBits(MonthHolidays mask) {
@@ -168,6 +170,18 @@ RunningCounts::Result RunningCounts::Backward(unsigned flags, const Date& from, 
     if ((f & SkipHolidays) && !Readable(found ? result.Year : kFirst, from.Year))
         return Result::Unreadable;
     return found ? Result::Done : Result::NotFound;
+}
+
+RunningCounts::Result RunningCounts::CountCounted(unsigned flags, const Date& first,
+                                                  const Date& last, Source& source,
+                                                  std::int64_t& count) {
+    const unsigned f = flags & (SkipSaturdays | SkipSundays | SkipHolidays);
+    Extend(last.Year, source);
+    ExtendSteps(f, last.Year);
+    if ((f & SkipHolidays) && !Readable(first.Year, last.Year)) return Result::Unreadable;
+    count = Stepped(f, last.Year, last.Month, last.Day) -
+            Stepped(f, first.Year, first.Month, first.Day - 1);
+    return Result::Done;
 }
 
 }  // namespace kv

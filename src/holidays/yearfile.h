@@ -3,6 +3,7 @@
 // leniently and written in one form. Pure functions over the text of the lines, and the reading
 // of a year file's lines from disk.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,8 +24,32 @@ bool RecogniseMonthLine(std::string_view line, std::int32_t& month, std::string_
 // between blanks, commas and semicolons; anything that is not such a day is skipped.
 MonthHolidays DaysOfLine(std::string_view text, int monthLength);
 
-// The written form: "05:> 1 2 3", or "11:>" without holidays.
+// A working-day line: the trimmed line starts with "W" or "w" and has a ":>"; between them, after
+// optional blanks, the month as a whole number 1..12. Gives the month and the text after ":>".
+bool RecogniseWorkLine(std::string_view line, std::int32_t& month, std::string_view& days);
+
+// The written forms: "05:> 1 2 3", or "11:>" without holidays; "W04:> 27", or "W04:>".
 std::string MonthLine(u16 month, MonthHolidays days);
+std::string WorkLine(u16 month, MonthHolidays days);
+
+// The marks of one month: holidays, and Saturdays and Sundays that are working days.
+struct MonthMarks {
+    MonthHolidays Holidays = 0;
+    MonthHolidays Working = 0;
+    friend constexpr bool operator==(const MonthMarks&, const MonthMarks&) = default;
+};
+using YearMarks = std::array<MonthMarks, 13>;  // index 1..12
+
+// The marks of a year file's lines: the first month line and the first working-day line of each
+// month. Working marks on Monday to Friday, or on a day that is also a holiday, are dropped.
+YearMarks ReadYearMarks(const HolidayList& lines, int year);
+
+// Puts a month's marks into lines: the month line in place of the first line of that month (or
+// appended), the working-day line in place of the first one of that month, or, when the month
+// has working marks and no such line yet, right after the month line.
+void PutMonthMarks(HolidayList& lines, u16 month, const MonthMarks& marks);
+
+bool HasMarks(const YearMarks& marks);
 
 enum class YearFileState { Absent, Read, Unreadable };
 
