@@ -144,6 +144,46 @@ bool kvCalendar::SaveHolidayFile() {
     return true;
 }
 
+FillOutcome kvCalendar::FillOfficialYear(bool keep) {
+    FillOutcome outcome;
+    if (counting_ || ReadOnly) return outcome;
+    const std::string path = HolidayFilePath(loadedYear_);
+    YearMarks official;
+    const OfficialSource source = OfficialYearMarks(loadedYear_, official);
+    if (source == OfficialSource::None) {
+        outcome = FillYearFile(path, loadedYear_, keep);  // says that there is no data
+    } else if (listUnreadable_) {
+        outcome.Error =
+            KV_TEXT("Файл праздников не был прочитан и поэтому не перезаписан: ") + path;
+    } else if (path != loadedPath_) {
+        outcome.Error =
+            KV_TEXT("Праздники были прочитаны из другого файла, файл не перезаписан: ") + path;
+    } else {
+        WriteMonthHolidays(loadedMonth_);
+        HolidayList lines = holidayList_;
+        FillYearLines(lines, loadedYear_, official, keep);
+        std::string reason;
+        if (WriteTextLines(path, lines, reason)) {
+            holidayList_ = std::move(lines);
+            ReadMonthHolidays(loadedMonth_);
+            outcome.Ok = true;
+            outcome.Source = source;
+            Repaint();
+        } else {
+            outcome.Error = KV_TEXT("Не удалось записать файл праздников: ") + reason;
+        }
+    }
+    lastError_ = outcome.Error;
+    return outcome;
+}
+
+bool kvCalendar::YearHasMarks() const {
+    if (monthMarks_.Holidays != 0 || monthMarks_.Working != 0) return true;
+    HolidayList lines = holidayList_;
+    PutMonthMarks(lines, loadedMonth_, monthMarks_);
+    return HasMarks(ReadYearMarks(lines, loadedYear_));
+}
+
 // ---- holidays of the displayed month
 
 namespace {

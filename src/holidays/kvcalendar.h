@@ -10,6 +10,7 @@
 
 #include "holidays/daymask.h"
 #include "holidays/monthgrid.h"
+#include "holidays/officialcalendar.h"
 #include "holidays/yearfile.h"
 
 namespace kv {
@@ -94,6 +95,14 @@ class kvCalendar : public MonthGrid {
     // belong to another file: call LoadHolidayFile after changing either), or when writing
     // failed. LastError() says why; the lines and the holidays in memory are kept.
     bool SaveHolidayFile();
+    // Fills the displayed year with the official marks (FillYearLines of officialcalendar.h:
+    // keep leaves the marks already there) and writes its file once, atomically. Fails as
+    // SaveHolidayFile does, and for a year without data; the marks in memory and the file then
+    // stay as they were, and Error says why (also in LastError()).
+    FillOutcome FillOfficialYear(bool keep);
+    // True when the displayed year (its file's lines with the displayed month's marks) holds
+    // any holiday or working mark.
+    bool YearHasMarks() const;
     // The last file error in words (code page 1251), empty when the last file access went well.
     const std::string& LastError() const { return lastError_; }
     // The year file error that ended the last count, empty when the count did not fail on a
