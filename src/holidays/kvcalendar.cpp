@@ -177,6 +177,51 @@ FillOutcome kvCalendar::FillOfficialYear(bool keep) {
     return outcome;
 }
 
+std::string kvCalendar::FillMissingYearFiles(bool tableYears, int currentYear) {
+    std::vector<int> years;
+    if (tableYears)
+        for (int y = OfficialFirstYear(); y <= OfficialLastYear(); ++y) years.push_back(y);
+    if (!tableYears || currentYear < OfficialFirstYear() || currentYear > OfficialLastYear())
+        years.push_back(currentYear);
+    std::string written, failure;
+    int runStart = 0, runEnd = 0;  // the run of consecutive years written last
+    const auto closeRun = [&] {
+        if (runStart == 0) return;
+        if (!written.empty()) written += ", ";
+        written += std::to_string(runStart);
+        if (runEnd != runStart) written += "-" + std::to_string(runEnd);
+    };
+    bool labourCode = false;
+    for (int y : years) {
+        YearMarks official;
+        if (OfficialYearMarks(y, official) == OfficialSource::None) continue;  // no data
+        const FillOutcome outcome =
+            FillYearFile(HolidayFilePath(static_cast<u16>(y)), y, false, true);
+        if (!outcome.Ok) {
+            if (failure.empty()) failure = outcome.Error;
+            continue;
+        }
+        if (outcome.Source == OfficialSource::None) continue;  // its file exists
+        labourCode = labourCode || outcome.Source == OfficialSource::LabourCode;
+        if (runStart != 0 && y == runEnd + 1) {
+            runEnd = y;
+        } else {
+            closeRun();
+            runStart = runEnd = y;
+        }
+    }
+    closeRun();
+    std::string text;
+    if (!written.empty()) {
+        text = KV_TEXT("Созданы файлы праздников по производственному календарю за ") + written;
+        if (labourCode)
+            text += KV_TEXT(" (праздники по Трудовому кодексу; переносы выходных дней за ") +
+                    std::to_string(currentYear) + KV_TEXT(" год ещё не известны)");
+    }
+    if (!failure.empty()) text += (text.empty() ? "" : "; ") + failure;
+    return text;
+}
+
 bool kvCalendar::YearHasMarks() const {
     if (monthMarks_.Holidays != 0 || monthMarks_.Working != 0) return true;
     HolidayList lines = holidayList_;

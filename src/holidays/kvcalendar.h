@@ -100,6 +100,11 @@ class kvCalendar : public MonthGrid {
     // SaveHolidayFile does, and for a year without data; the marks in memory and the file then
     // stay as they were, and Error says why (also in LastError()).
     FillOutcome FillOfficialYear(bool keep);
+    // The start-up fill of a data folder: with tableYears, every year of the official table
+    // that has no year file gets one; then currentYear, when it has none. Files that exist are
+    // never touched. Gives the one message for the clerk (code page 1251), empty when nothing
+    // was written and nothing failed. Reload the displayed year afterwards (LoadHolidayFile).
+    std::string FillMissingYearFiles(bool tableYears, int currentYear);
     // True when the displayed year (its file's lines with the displayed month's marks) holds
     // any holiday or working mark.
     bool YearHasMarks() const;
