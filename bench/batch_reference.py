@@ -6,7 +6,8 @@ usage: batch_reference.py DATA_DIR INPUT OUTPUT
 
 Handles the lines that bench_batch generates: "N D1 0 D2" (count the days from D1 to D2) and
 "N D1 K" (the K-th counted day from D1), under "without Saturdays and Sundays" with the holidays
-of the year files in DATA_DIR left out. Writes the result table in code page 1251 with CR LF,
+of the year files in DATA_DIR left out (the benchmark's year files hold no working-day marks, so
+numpy's weekmask and holidays say exactly which days count). Writes the result table in code page 1251 with CR LF,
 laid out as kronvel-cli writes it, so that the two outputs can be compared byte for byte.
 """
 
@@ -29,7 +30,9 @@ def read_holidays(folder):
         year = int(os.path.basename(path)[2:-4])
         with open(path, "rb") as f:
             for line in f.read().decode("cp1251").splitlines():
-                month, _, rest = line.partition(":>")
+                month, sep, rest = line.partition(":>")
+                if not sep or not month.strip().isdigit():
+                    continue  # working-day lines ("W04:> 27") and anything unrecognised
                 for d in rest.replace(",", " ").replace(";", " ").split():
                     days.append(f"{year:04d}-{int(month):02d}-{int(d):02d}")
     return np.array(sorted(days), dtype="datetime64[D]")
@@ -42,8 +45,6 @@ def iso(text):
 def main():
     folder, source, target = sys.argv[1:4]
     holidays = read_holidays(folder)
-    # The calculator subtracts every holiday of a counted range, one on a weekend too.
-    weekend_holidays = holidays[~np.is_busday(holidays)]
 
     with open(source, "rb") as f:
         fields = [line.split() for line in f.read().decode("cp1251").splitlines()]
@@ -54,10 +55,9 @@ def main():
     date2 = np.array([iso(f[3]) if len(f) > 3 else iso(f[1]) for f in fields],
                      dtype="datetime64[D]")
 
-    # Count between the dates, both included.
+    # Count between the dates, both included: the days that stepping counts, a holiday on a
+    # Saturday or Sunday left out once.
     days = np.busday_count(date1, date2 + 1, holidays=holidays)
-    days -= (np.searchsorted(weekend_holidays, date2, side="right") -
-             np.searchsorted(weekend_holidays, date1, side="left"))
     # The K-th counted day from Date1, Date1 itself being the first that may count.
     found = np.busday_offset(date1, np.maximum(counts - 1, 0), roll="forward", holidays=holidays)
     counts = np.where(has_date2, days, counts)

@@ -227,17 +227,14 @@ CalcMessage CalcCountedDays(CalcFields& fields, int mode, unsigned flags, kvCale
             if (!TextToDate(fields.Date1, first)) return Report(CalcMessageId::M1, fields.Date1);
             if (!TextToDate(fields.Date2, last)) return Report(CalcMessageId::M2, fields.Date2);
             if (DateKey(last) < DateKey(first)) return Report(CalcMessageId::M3);
-            // A count that cannot see the holidays (an unreadable year file, a year the
-            // calendar cannot show) would give a wrong figure: report it instead.
-            DayCounts c;
-            if (!calendar.CountDaysInRange(first.Year, first.Month, first.Day, last.Year,
-                                           last.Month, last.Day, c))
+            // The days that stepping would count, so that the count from Date1 to Date2 is the
+            // N that steps from Date1 to Date2. A count that cannot see the holidays (an
+            // unreadable year file, a year the calendar cannot show) would give a wrong figure:
+            // report it instead.
+            std::int64_t count = 0;
+            if (!calendar.CountCountedDays(flags, first.Year, first.Month, first.Day, last.Year,
+                                           last.Month, last.Day, count))
                 return Report(CalcMessageId::S3);
-            std::int64_t count = c.WorkDays;
-            if (!(flags & SkipSaturdays)) count += c.Saturdays;
-            if (!(flags & SkipSundays)) count += c.Sundays;
-            // Every holiday of the range goes, even one on a weekend day already left out.
-            if (flags & SkipHolidays) count -= c.Holidays;
             const std::string text = std::to_string(count);
             fields.Result = text;
             fields.DayCount = text;

@@ -71,5 +71,6 @@ int RunMonth(const std::vector<std::string>& args);
 int RunBatch(const std::vector<std::string>& args);
 int RunProtocol(const std::vector<std::string>& args);
 int RunSheet(const std::vector<std::string>& args);
+int RunHolidays(const std::vector<std::string>& args);
 
 }  // namespace kv::cli

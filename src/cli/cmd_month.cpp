@@ -48,7 +48,8 @@ int RunMonth(const std::vector<std::string>& args) {
               << "Holidays=" << c.Holidays << "\n"
               << "HolidaysOnWorkDays=" << c.HolidaysOnWorkDays << "\n"
               << "HolidaysOnSaturdays=" << c.HolidaysOnSaturdays << "\n"
-              << "HolidaysOnSundays=" << c.HolidaysOnSundays << "\n";
+              << "HolidaysOnSundays=" << c.HolidaysOnSundays << "\n"
+              << "WorkingWeekendDays=" << c.WorkingWeekendDays << "\n";
     std::cout.flush();
     if (!std::cout) {
         std::cerr << "kronvel-cli: cannot write the counts to standard output\n";

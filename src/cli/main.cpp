@@ -47,7 +47,9 @@ const std::vector<Command>& Commands() {
          "  --periods          the fields are years/months/days periods, not dates\n",
          RunCalc},
         {"month", "month [--dir DIR] YEAR MONTH\n",
-         "The counts of working days, Saturdays, Sundays and holidays of one month.\n", RunMonth},
+         "The counts of working days, Saturdays, Sundays, holidays and working Saturdays and\n"
+         "Sundays of one month.\n",
+         RunMonth},
         {"batch", "batch [--dir DIR] [--rule N] [--holidays|--no-holidays] [-o OUT] FILE\n",
          "The calculator's text batch over FILE (code page 1251), as the results dialog shows it.\n"
          "  -o OUT             write the results to OUT in code page 1251 instead\n",
@@ -61,6 +63,16 @@ const std::vector<Command>& Commands() {
          "(service) over sheet 1 of an .xlsx WORKBOOK and stores the results in it. The row\n"
          "ranges are read from, and written back to, the settings file of the data folder.\n",
          RunSheet},
+        {"holidays",
+         "holidays show [--dir DIR] YEAR\n"
+         "holidays fill [--dir DIR] [--keep] YEAR\n",
+         "The year files of the official production calendar: show prints the marks of YEAR's\n"
+         "file (month lines, then working-day lines \"WMM:>\"); fill fills it with the official\n"
+         "holidays and working Saturdays and Sundays (from 2000; after the table's last year the\n"
+         "Labour Code's holidays), then prints what show prints.\n"
+         "  --keep             keep the marks already in the file, add the official ones to the\n"
+         "                     other days (default: replace them)\n",
+         RunHolidays},
     };
     return commands;
 }

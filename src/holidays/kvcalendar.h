@@ -8,35 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "holidays/daymask.h"
 #include "holidays/monthgrid.h"
+#include "holidays/officialcalendar.h"
+#include "holidays/yearfile.h"
 
 namespace kv {
-
-using HolidayList = std::vector<std::string>;  // the lines of one year file, in file order
-using MonthHolidays = std::uint32_t;           // bit d set: day d is a holiday (d = 1..31)
 
 struct RgbColor {
     std::uint8_t R = 0, G = 0, B = 0;
     friend constexpr bool operator==(const RgbColor&, const RgbColor&) = default;
-};
-
-// The days that do not count when stepping.
-enum DaySkipFlags : unsigned {
-    SkipNone = 0,
-    SkipSaturdays = 2,
-    SkipSundays = 4,
-    SkipHolidays = 8,
-};
-
-struct DayCounts {
-    std::int32_t WorkDays = 0;  // Monday..Friday, holidays included
-    std::int32_t Saturdays = 0;
-    std::int32_t Sundays = 0;
-    std::int32_t Holidays = 0;
-    std::int32_t HolidaysOnWorkDays = 0;
-    std::int32_t HolidaysOnSaturdays = 0;
-    std::int32_t HolidaysOnSundays = 0;
-    friend constexpr bool operator==(const DayCounts&, const DayCounts&) = default;
 };
 
 // How a grid cell is to be painted.
@@ -45,10 +26,14 @@ struct CellDrawState {
     bool Focused = false;
     bool Fixed = false;
 };
+enum class MarkKind { None, Holiday, Working };
 struct CellLook {
     bool BaseLook = true;  // header, empty, selected or plain weekday cell: the grid's own look
     RgbColor Brush;        // background when BaseLook is false
     RgbColor Font;         // text colour when BaseLook is false
+    // A selected or focused day that carries a mark: which, and the colour to show it in.
+    MarkKind Mark = MarkKind::None;
+    RgbColor MarkColor;
 };
 
 class kvCalendar : public MonthGrid {
@@ -65,6 +50,9 @@ class kvCalendar : public MonthGrid {
     std::string HolidayNameDirDays;  // folder of the year files; empty: the current folder
     std::string HolidayFileExtDays;  // extension; empty means "ckv"
     bool HolidayYesAutoSaveToFile = true;
+    // Saturdays and Sundays that are working days.
+    RgbColor WorkingColor{255, 255, 255};
+    RgbColor WorkingBkColor{0, 128, 0};
     RgbColor SaturdayColor{0, 0, 0};
     RgbColor SaturdayBkColor{255, 255, 255};
     RgbColor SundayColor{255, 0, 0};
@@ -80,6 +68,8 @@ class kvCalendar : public MonthGrid {
     // Colour setters that repaint only on a real change.
     void SetHolidayColor(RgbColor c);
     void SetHolidayBkColor(RgbColor c);
+    void SetWorkingColor(RgbColor c);
+    void SetWorkingBkColor(RgbColor c);
     void SetSaturdayColor(RgbColor c);
     void SetSaturdayBkColor(RgbColor c);
     void SetSundayColor(RgbColor c);
@@ -94,10 +84,10 @@ class kvCalendar : public MonthGrid {
     // that exists but cannot be read leaves both empty, sets LastError() and keeps that year
     // from being saved until a later load succeeds.
     void LoadHolidayFile();
-    // The holidays of month from Lines() (first recognised line only); true when there is one.
+    // The holidays and working marks of month from Lines() (the first line of each kind of that
+    // month); true when the month has holidays.
     bool ReadMonthHolidays(u16 month);
-    // Puts month's line, built from Holidays(), into Lines(): in place of the first line of
-    // that month, or appended.
+    // Puts month's lines, built from Holidays() and WorkingMarks(), into Lines() (PutMonthMarks).
     bool WriteMonthHolidays(u16 month);
     // Writes the loaded month's line and then the whole loaded year's file (atomically).
     // False while counting, when ReadOnly, when the year file could not be read (it is then
@@ -105,6 +95,19 @@ class kvCalendar : public MonthGrid {
     // belong to another file: call LoadHolidayFile after changing either), or when writing
     // failed. LastError() says why; the lines and the holidays in memory are kept.
     bool SaveHolidayFile();
+    // Fills the displayed year with the official marks (FillYearLines of officialcalendar.h:
+    // keep leaves the marks already there) and writes its file once, atomically. Fails as
+    // SaveHolidayFile does, and for a year without data; the marks in memory and the file then
+    // stay as they were, and Error says why (also in LastError()).
+    FillOutcome FillOfficialYear(bool keep);
+    // The start-up fill of a data folder: with tableYears, every year of the official table
+    // that has no year file gets one; then currentYear, when it has none. Files that exist are
+    // never touched. Gives the one message for the clerk (code page 1251), empty when nothing
+    // was written and nothing failed. Reload the displayed year afterwards (LoadHolidayFile).
+    std::string FillMissingYearFiles(bool tableYears, int currentYear);
+    // True when the displayed year (its file's lines with the displayed month's marks) holds
+    // any holiday or working mark.
+    bool YearHasMarks() const;
     // The last file error in words (code page 1251), empty when the last file access went well.
     const std::string& LastError() const { return lastError_; }
     // The year file error that ended the last count, empty when the count did not fail on a
@@ -112,7 +115,8 @@ class kvCalendar : public MonthGrid {
     const std::string& CountError() const { return countError_; }
 
     const HolidayList& Lines() const { return holidayList_; }
-    MonthHolidays Holidays() const { return monthHolidays_; }
+    MonthHolidays Holidays() const { return monthMarks_.Holidays; }
+    MonthHolidays WorkingMarks() const { return monthMarks_.Working; }
     u16 LoadedYear() const { return loadedYear_; }
     u16 LoadedMonth() const { return loadedMonth_; }
     bool Counting() const { return counting_; }
@@ -123,6 +127,13 @@ class kvCalendar : public MonthGrid {
     bool RemoveHoliday(u16 day);
     bool MarkSelectedDay();
     bool UnmarkSelectedDay();
+    // Working marks: only a Saturday or Sunday takes one. Marking a day one way removes the
+    // other mark. True when something changed.
+    bool IsWorkingDay(u16 day) const;
+    bool CanMarkWorking(u16 day) const;
+    bool AddWorkingDay(u16 day);
+    bool RemoveWorkingDay(u16 day);
+    bool ToggleSelectedWorkingDay();
     // Lower-case weekday name of the current date, or empty before 1583.
     std::string DayOfWeekName() const;
 
@@ -154,16 +165,28 @@ class kvCalendar : public MonthGrid {
     DayCounts CountDaysInRange(u16 year1, u16 month1, u16 day1, u16 year2, u16 month2, u16 day2);
     bool CountDaysInRange(u16 year1, u16 month1, u16 day1, u16 year2, u16 month2, u16 day2,
                           DayCounts& counts);
+    // The days from the first date to the second, both included, that count under flags: the
+    // number N for which stepping N days from the first date reaches the second when that one
+    // counts. Year files are read only with SkipHolidays. False (count 0) as CountDaysInRange.
+    bool CountCountedDays(unsigned flags, u16 year1, u16 month1, u16 day1, u16 year2, u16 month2,
+                          u16 day2, std::int64_t& count);
 
   protected:
     void UpdateCalendar() override;
 
   private:
+    bool SetMarks(const MonthMarks& marks);
+    // Walks the months from the first date to the second, giving each its marks (when
+    // readMarks) and the days of the range that fall in it; or, when the year files are kept
+    // and fast answers from their running counts, does not walk at all.
+    template <typename Fast, typename Visit>
+    bool WalkRange(u16 year1, u16 month1, u16 day1, u16 year2, u16 month2, u16 day2, bool readMarks,
+                   Fast&& fast, Visit&& visit);
     struct Impl;  // one count: the holidays it sees, the year files it has read
     struct YearCache;
     std::shared_ptr<YearCache> yearCache_;  // the year files kept (KeepYearFiles)
     HolidayList holidayList_;
-    MonthHolidays monthHolidays_ = 0;
+    MonthMarks monthMarks_;  // the displayed month's marks
     u16 loadedYear_ = 0;
     u16 loadedMonth_ = 0;
     bool counting_ = false;

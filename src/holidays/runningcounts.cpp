@@ -9,10 +9,6 @@ namespace {
 
 constexpr int kLast = 9999;
 
-constexpr MonthHolidays DaysUpTo(int last) {
-    return last <= 0 ? 0 : ((MonthHolidays{1} << last) - 1) << 1;
-}
-
 void Add(DayCounts& total, const DayCounts& c) {
     total.WorkDays += c.WorkDays;
     total.Saturdays += c.Saturdays;
@@ -21,6 +17,7 @@ void Add(DayCounts& total, const DayCounts& c) {
     total.HolidaysOnWorkDays += c.HolidaysOnWorkDays;
     total.HolidaysOnSaturdays += c.HolidaysOnSaturdays;
     total.HolidaysOnSundays += c.HolidaysOnSundays;
+    total.WorkingWeekendDays += c.WorkingWeekendDays;
 }
 
 void Subtract(DayCounts& total, const DayCounts& c) {
@@ -31,16 +28,11 @@ void Subtract(DayCounts& total, const DayCounts& c) {
     total.HolidaysOnWorkDays -= c.HolidaysOnWorkDays;
     total.HolidaysOnSaturdays -= c.HolidaysOnSaturdays;
     total.HolidaysOnSundays -= c.HolidaysOnSundays;
+    total.WorkingWeekendDays -= c.WorkingWeekendDays;
 }
 
 KV_POPCNT_CLONES int CountBits(MonthHolidays mask) {
     return std::popcount(mask);
-}
-
-// The day of the n-th set bit from the low end (1 <= n <= popcount).
-int NthLowestDay(MonthHolidays mask, int n) {
-    while (--n > 0) mask &= mask - 1;
-    return std::countr_zero(mask);
 }
 
 }  // namespace
@@ -178,6 +170,18 @@ RunningCounts::Result RunningCounts::Backward(unsigned flags, const Date& from, 
     if ((f & SkipHolidays) && !Readable(found ? result.Year : kFirst, from.Year))
         return Result::Unreadable;
     return found ? Result::Done : Result::NotFound;
+}
+
+RunningCounts::Result RunningCounts::CountCounted(unsigned flags, const Date& first,
+                                                  const Date& last, Source& source,
+                                                  std::int64_t& count) {
+    const unsigned f = flags & (SkipSaturdays | SkipSundays | SkipHolidays);
+    Extend(last.Year, source);
+    ExtendSteps(f, last.Year);
+    if ((f & SkipHolidays) && !Readable(first.Year, last.Year)) return Result::Unreadable;
+    count = Stepped(f, last.Year, last.Month, last.Day) -
+            Stepped(f, first.Year, first.Month, first.Day - 1);
+    return Result::Done;
 }
 
 }  // namespace kv

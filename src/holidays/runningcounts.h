@@ -12,31 +12,22 @@
 #include "calendar/date.h"
 #include "holidays/kvcalendar.h"
 
-// The popcount of the month masks is one instruction where the processor has it; the package
-// itself keeps to the base instruction set, so hot functions get a second, popcnt version that
-// the loader picks at start-up.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__POPCNT__) && !defined(__clang__)
-#define KV_POPCNT_CLONES __attribute__((target_clones("popcnt", "default")))
-#else
-#define KV_POPCNT_CLONES
-#endif
-
 namespace kv {
 
 // What the running counts are built from: the counts of a set of days of one month, and the
-// days of a month that count for stepping with a set of skip flags.
+// days of a month that count with a set of skip flags (for stepping and counting alike).
 struct MonthCounting {
-    DayCounts (*Count)(int year, int month, MonthHolidays holidays, MonthHolidays days);
-    MonthHolidays (*Counted)(int year, int month, MonthHolidays holidays, unsigned flags,
+    DayCounts (*Count)(int year, int month, const MonthMarks& marks, MonthHolidays days);
+    MonthHolidays (*Counted)(int year, int month, const MonthMarks& marks, unsigned flags,
                              MonthHolidays days);
 };
 
 class RunningCounts {
   public:
-    // The holidays of one year, index 1..12, or nullptr when its file cannot be read.
+    // The marks of one year, index 1..12, or nullptr when its file cannot be read.
     class Source {
       public:
-        virtual const std::array<MonthHolidays, 13>* YearHolidays(int year) = 0;
+        virtual const YearMarks* YearHolidays(int year) = 0;
 
       protected:
         ~Source() = default;
@@ -53,13 +44,17 @@ class RunningCounts {
     // The date must be valid and from 1583 on. NotFound: past 31.12.9999, or before 1583.
     Result Forward(unsigned flags, const Date& from, std::int32_t n, Source& source, Date& result);
     Result Backward(unsigned flags, const Date& from, std::int32_t n, Source& source, Date& result);
+    // The days from the first date to the second, both included, that count under flags. Both
+    // dates valid, from 1583 on, and in order.
+    Result CountCounted(unsigned flags, const Date& first, const Date& last, Source& source,
+                        std::int64_t& count);
 
   private:
     static constexpr int kFirst = 1583;
     static constexpr unsigned kFlagSets = 16;  // the skip flags are bits 1..3
 
     struct YearData {
-        std::array<MonthHolidays, 13> Months{};
+        YearMarks Months{};
         std::array<DayCounts, 13> Start{};  // [m - 1]: the year's days before month m; [12] all
         std::array<std::array<std::int32_t, 13>, kFlagSets> Steps{};  // the same for stepping
         std::uint16_t StepsBuilt = 0;                                 // bit f: Steps[f] is built

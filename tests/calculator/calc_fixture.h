@@ -33,12 +33,17 @@ class CalcFolder : public ::testing::Test {
     }
 
     // Writes the year file of year with the given holidays (month -> days).
-    void WriteYear(int year, const std::map<int, std::set<int>>& months) const {
+    // Month lines of holidays, then "W" lines of working days.
+    void WriteYear(int year, const std::map<int, std::set<int>>& months,
+                   const std::map<int, std::set<int>>& working = {}) const {
         std::string bytes;
-        for (const auto& [month, days] : months) {
-            bytes += (month < 10 ? "0" : "") + std::to_string(month) + ":>";
-            for (int d : days) bytes += " " + std::to_string(d);
-            bytes += "\r\n";
+        for (const auto* marks : {&months, &working}) {
+            for (const auto& [month, days] : *marks) {
+                bytes += std::string(marks == &working ? "W" : "") + (month < 10 ? "0" : "") +
+                         std::to_string(month) + ":>";
+                for (int d : days) bytes += " " + std::to_string(d);
+                bytes += "\r\n";
+            }
         }
         std::ofstream out(dir_ + "YE" + std::to_string(year) + ".ckv",
                           std::ios::binary | std::ios::trunc);

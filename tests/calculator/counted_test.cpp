@@ -45,19 +45,39 @@ TEST_F(CountedDays, WeekendsLeftOutWithoutHolidays) {
     EXPECT_EQ(f, (CalcFields{"08.03.2024", "3", "11.03.2024", "08.03.2024"}));
 }
 
-// A holiday on a weekend day already left out: stepping skips it once, the day count between
-// two dates subtracts it all the same.
-TEST_F(CountedDays, HolidayOnASkippedSundayCountsTwiceInTheDayCountOnly) {
+// A holiday on a weekend day already left out is left out once, by the day count as by
+// stepping: Friday and Monday are the two counted days.
+TEST_F(CountedDays, HolidayOnASkippedSundayIsLeftOutOnce) {
     WriteYear(2024, {{1, {7}}});
     kvCalendar& cal = Calendar();
     CalcFields f{"05.01.2024", "", "08.01.2024", ""};
     EXPECT_FALSE(CalculateDates(f, Choices(cmDays, rrNoWeekends, true), cal));
-    EXPECT_EQ(f.DayCount, "1");
-    EXPECT_EQ(f.Result, "1");
+    EXPECT_EQ(f.DayCount, "2");
+    EXPECT_EQ(f.Result, "2");
 
     f = {"05.01.2024", "2", "", ""};
     EXPECT_FALSE(CalculateDates(f, Choices(cmDate2, rrNoWeekends, true), cal));
     EXPECT_EQ(f.Date2, "08.01.2024");
+}
+
+// Saturday 27.04.2024 is a working day, Monday 29.04 and Tuesday 30.04 days off: with the
+// switch the Saturday counts and the two weekdays do not; without it the marks play no part.
+TEST_F(CountedDays, WorkingSaturdayCountsOnlyWithTheSwitch) {
+    WriteYear(2024, {{4, {29, 30}}, {5, {1}}}, {{4, {27}}});
+    kvCalendar& cal = Calendar();
+    CalcFields f{"26.04.2024", "", "02.05.2024", ""};
+    EXPECT_FALSE(CalculateDates(f, Choices(cmDays, rrNoWeekends, true), cal));
+    EXPECT_EQ(f.DayCount, "3");  // Fri 26, Sat 27, Thu 2
+    f = {"26.04.2024", "", "02.05.2024", ""};
+    EXPECT_FALSE(CalculateDates(f, Choices(cmDays, rrNoWeekends, false), cal));
+    EXPECT_EQ(f.DayCount, "5");  // Fri 26, Mon 29, Tue 30, Wed 1, Thu 2
+
+    f = {"26.04.2024", "2", "", ""};
+    EXPECT_FALSE(CalculateDates(f, Choices(cmDate2, rrNoWeekends, true), cal));
+    EXPECT_EQ(f.Date2, "27.04.2024");
+    f = {"", "2", "02.05.2024", ""};
+    EXPECT_FALSE(CalculateDates(f, Choices(cmDate1, rrNoWeekends, true), cal));
+    EXPECT_EQ(f.Date1, "27.04.2024");
 }
 
 TEST_F(CountedDays, HolidaysWithEveryDayOfTheWeek) {
@@ -170,6 +190,7 @@ TEST_F(CountedDays, CountsThatRunOffTheYearsSaySo) {
 
 struct Reference {
     std::set<DayNumber> holidays;
+    std::set<DayNumber> working;  // Saturdays and Sundays only, never holidays
     unsigned flags = 0;
 
     bool Counts(DayNumber n) const {
@@ -177,9 +198,13 @@ struct Reference {
         if (!DayNumberToDate(n, d)) return false;
         const int w = WeekdayNumber(d.Day, d.Month, d.Year);
         if (w < 1) return false;
+        if (flags & SkipHolidays) {
+            if (holidays.count(n)) return false;
+            if (working.count(n)) return true;
+        }
         if (w == 6 && (flags & SkipSaturdays)) return false;
         if (w == 7 && (flags & SkipSundays)) return false;
-        return !((flags & SkipHolidays) && holidays.count(n));
+        return true;
     }
     Date Step(const Date& start, std::int32_t n, int dir) const {
         if (n == 0) return start;
@@ -192,37 +217,34 @@ struct Reference {
     }
     std::int32_t Between(const Date& a, const Date& b) const {
         std::int32_t c = 0;
-        for (DayNumber d = DateToDayNumber(a); d <= DateToDayNumber(b); ++d) {
-            Date x;
-            DayNumberToDate(d, x);
-            const int w = WeekdayNumber(x.Day, x.Month, x.Year);
-            const bool keep =
-                !(w == 6 && (flags & SkipSaturdays)) && !(w == 7 && (flags & SkipSundays));
-            c += keep ? 1 : 0;
-            // Every holiday of the range is subtracted, on whatever weekday.
-            if ((flags & SkipHolidays) && holidays.count(d)) --c;
-        }
+        for (DayNumber d = DateToDayNumber(a); d <= DateToDayNumber(b); ++d) c += Counts(d);
         return c;
     }
 };
 
 TEST_F(CountedDays, AgreesWithBruteForceOverRandomDates) {
     std::mt19937 rng(20240517);
-    // Year files for 2023..2025 with about one day in eight a holiday (weekends included); 2022
-    // and 2026 have none, so walks leave the files too.
-    std::set<DayNumber> holidays;
+    // Year files for 2023..2025 with about one day in eight a holiday (weekends included) and
+    // about one weekend day in four marked working; 2022 and 2026 have none, so walks leave the
+    // files too.
+    std::set<DayNumber> holidays, working;
     for (int year = 2023; year <= 2025; ++year) {
-        std::map<int, std::set<int>> months;
+        std::map<int, std::set<int>> months, workMonths;
         for (int m = 1; m <= 12; ++m) {
             auto& days = months[m];
             for (int d = 1; d <= MonthLength(year, m); ++d) {
-                if (rng() % 8 != 0) continue;
-                days.insert(d);
-                holidays.insert(DateToDayNumber(
-                    Date{static_cast<u16>(year), static_cast<u16>(m), static_cast<u16>(d)}));
+                const DayNumber n = DateToDayNumber(
+                    Date{static_cast<u16>(year), static_cast<u16>(m), static_cast<u16>(d)});
+                if (rng() % 8 == 0) {
+                    days.insert(d);
+                    holidays.insert(n);
+                } else if (WeekdayNumber(d, m, year) >= 6 && rng() % 4 == 0) {
+                    workMonths[m].insert(d);
+                    working.insert(n);
+                }
             }
         }
-        WriteYear(year, months);
+        WriteYear(year, months, workMonths);
     }
     kvCalendar& cal = Calendar(Date{2024, 8, 31});
     const auto before = Snapshot();
@@ -233,7 +255,7 @@ TEST_F(CountedDays, AgreesWithBruteForceOverRandomDates) {
     std::uniform_int_distribution<int> anyCount(0, 420);
     for (int rule = rrAllDays; rule <= rrNoWeekends; ++rule) {
         for (bool sw : {false, true}) {
-            const Reference ref{holidays, SkipFlagsFor(rule, sw)};
+            const Reference ref{holidays, working, SkipFlagsFor(rule, sw)};
             for (int i = 0; i < 40; ++i) {
                 Date a, b;
                 DayNumberToDate(anyDay(rng), a);
@@ -258,6 +280,13 @@ TEST_F(CountedDays, AgreesWithBruteForceOverRandomDates) {
                 ASSERT_FALSE(CalculateDates(f, Choices(cmDays, rule, sw), cal));
                 EXPECT_EQ(f.DayCount, std::to_string(ref.Between(a, b)));
                 EXPECT_EQ(f.Result, f.DayCount);
+
+                // The count from a to b is the N that steps from a to b (when b counts).
+                if (ref.Counts(DateToDayNumber(b)) && f.DayCount != "0") {
+                    f = {DateToText(a), f.DayCount, "", ""};
+                    ASSERT_FALSE(CalculateDates(f, Choices(cmDate2, rule, sw), cal));
+                    EXPECT_EQ(f.Date2, DateToText(b));
+                }
             }
         }
     }

@@ -304,7 +304,7 @@ TEST(TextBatchHolidays, WeekendsAndHolidaysFromTheYearFiles) {
     BatchRun run(rrNoWeekends, true, folder.Dir());
     Lines lines = {
         "1 05.01.2024 2",             // Friday, then Monday 08.01 (Sunday 07.01 is a holiday)
-        "2 05.01.2024 0 08.01.2024",  // 2 working days - 1 holiday on the Sunday
+        "2 05.01.2024 0 08.01.2024",  // Friday and Monday: the Sunday holiday is out once
         "3 x 3 09.01.2024",           // back from Tuesday: 09, 08, 05 (06, 07 weekend)
         "4 28.12.2023 3",             // Thursday, (29th holiday), 01.01, 02.01 across the year
         "5 09.03.2024 0 09.03.2024",  // a Saturday alone counts 0
@@ -312,7 +312,7 @@ TEST(TextBatchHolidays, WeekendsAndHolidaysFromTheYearFiles) {
     EXPECT_EQ(run.Run(lines), 5u);
     EXPECT_EQ(lines, Framed({
                          "   1 05.01.2024    2 08.01.2024",
-                         "   2 05.01.2024    1 08.01.2024",
+                         "   2 05.01.2024    2 08.01.2024",
                          "   3 05.01.2024    3 09.01.2024",
                          "   4 28.12.2023    3 02.01.2024",
                          "   5 09.03.2024    0 09.03.2024",

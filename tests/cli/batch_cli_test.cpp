@@ -105,7 +105,7 @@ TEST_F(BatchCli, HolidaysAreReadFromDirAndNothingIsWrittenThere) {
     EXPECT_EQ(Run("--rule 3 --holidays " + DataDir() + " " + Quoted("in.txt")), 0) << err_;
     EXPECT_EQ(out_, kHeadingUtf8 +
                         "   1 05.01.2024    2 08.01.2024\n"
-                        "   2 05.01.2024    1 08.01.2024\n"
+                        "   2 05.01.2024    2 08.01.2024\n"
                         "   3 01.06.2025    1 02.06.2025\n"
                         "================================\n");
     EXPECT_EQ(err_, "");

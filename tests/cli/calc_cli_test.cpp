@@ -108,7 +108,8 @@ TEST_F(CalcCli, WorkedExampleWithHolidays) {
 TEST_F(CalcCli, HolidayOnASundayInTheDayCount) {
     Write("YE2024.ckv", "01:> 7\r\n");
     EXPECT_EQ(Calc({"--mode", "1", "--rule", "3", "05.01.2024", "", "08.01.2024"}), 0) << err_;
-    EXPECT_EQ(out_, Lines("05.01.2024", "1", "08.01.2024", "1", "   0/00/01"));
+    // Friday and Monday: the Sunday holiday is left out once, as stepping leaves it out.
+    EXPECT_EQ(out_, Lines("05.01.2024", "2", "08.01.2024", "2", "   0/00/02"));
     EXPECT_EQ(Calc({"--rule=3", "--mode=0", "05.01.2024", "2", ""}), 0) << err_;
     EXPECT_EQ(out_, Lines("05.01.2024", "2", "08.01.2024", "08.01.2024", "   0/00/02"));
 }
@@ -246,11 +247,11 @@ TEST_F(CalcCli, MonthCounts) {
     EXPECT_EQ(Month({"2024", "1"}), 0) << err_;
     EXPECT_EQ(out_,
               "WorkDays=23\nSaturdays=4\nSundays=4\nHolidays=8\nHolidaysOnWorkDays=6\n"
-              "HolidaysOnSaturdays=1\nHolidaysOnSundays=1\n");
+              "HolidaysOnSaturdays=1\nHolidaysOnSundays=1\nWorkingWeekendDays=0\n");
     EXPECT_EQ(Month({"2024", "03"}), 0) << err_;
     EXPECT_EQ(out_,
               "WorkDays=21\nSaturdays=5\nSundays=5\nHolidays=0\nHolidaysOnWorkDays=0\n"
-              "HolidaysOnSaturdays=0\nHolidaysOnSundays=0\n");
+              "HolidaysOnSaturdays=0\nHolidaysOnSundays=0\nWorkingWeekendDays=0\n");
     // Options after the arguments; February of a leap year without a file.
     EXPECT_EQ(Run({"month", "2000", "2", "--dir", data_}), 0) << err_;
     EXPECT_EQ(out_.substr(0, 34), "WorkDays=21\nSaturdays=4\nSundays=4\n");

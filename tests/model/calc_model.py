@@ -317,6 +317,32 @@ def month_holidays(lines, year, month):
     return set()
 
 
+def month_working(lines, year, month):
+    """Working marks of a month: its first "W" line, only Saturdays and Sundays that are no
+    holidays of the month."""
+    ml = month_length(year, month)
+    hol = month_holidays(lines, year, month)
+    for line in lines:
+        t = trim(line)
+        if not t or t[:1] not in (b"W", b"w"):
+            continue
+        p = t.find(b":>")
+        if p < 0:
+            continue
+        number = trim(t[1:p])
+        if re.fullmatch(rb"[0-9]+", number) is None or int(number) != month:
+            continue
+        days = set()
+        fields = [f for f in re.split(rb"[ ,;]+", t[p + 2:]) if f]
+        for f in fields[:255]:
+            v = whole_number(f)
+            if v is not None and 1 <= v <= ml and v not in hol and \
+                    weekday_number(v, month, year) in (6, 7):
+                days.add(v)
+        return days
+    return set()
+
+
 class Holidays:
     def __init__(self, folder):
         self.folder = folder
@@ -340,16 +366,23 @@ class Holidays:
     def month(self, year, month):
         return month_holidays(self.lines(year), year, month)
 
+    def working(self, year, month):
+        return month_working(self.lines(year), year, month)
+
 
 SKIP_SAT, SKIP_SUN, SKIP_HOL = 2, 4, 8
 
 
-def counts(flags, hol, y, m, d):
+def counts(flags, hol, y, m, d, wrk=frozenset()):
+    """The one rule: with the switch a holiday never counts and a working mark always does;
+    otherwise the weekday decides."""
     w = weekday_number(d, m, y)
     if w < 1:
         return False
     if flags & SKIP_HOL and d in hol:
         return False
+    if flags & SKIP_HOL and d in wrk:
+        return True
     if w == 6 and flags & SKIP_SAT:
         return False
     if w == 7 and flags & SKIP_SUN:
@@ -385,8 +418,9 @@ def add_days_skipping(H, flags, y, m, d, n):
         if cy >= FIRST_YEAR:
             # year files are read only when holidays matter to the count
             hol = H.month(cy, cm) if flags & SKIP_HOL else set()
+            wrk = H.working(cy, cm) if flags & SKIP_HOL else set()
             for dd in range(first, ml + 1):
-                if counts(flags, hol, cy, cm, dd):
+                if counts(flags, hol, cy, cm, dd, wrk):
                     counted += 1
                     if counted == n:
                         return (cy, cm, dd)
@@ -407,8 +441,9 @@ def subtract_days_skipping(H, flags, y, m, d, n):
         if cy < FIRST_YEAR:
             return None
         hol = H.month(cy, cm) if flags & SKIP_HOL else set()
+        wrk = H.working(cy, cm) if flags & SKIP_HOL else set()
         for dd in range(last, 0, -1):
-            if counts(flags, hol, cy, cm, dd):
+            if counts(flags, hol, cy, cm, dd, wrk):
                 counted += 1
                 if counted == n:
                     return (cy, cm, dd)
@@ -418,8 +453,9 @@ def subtract_days_skipping(H, flags, y, m, d, n):
 
 
 def count_days(H, y, m, frm, to, need_hol=True):
-    c = [0] * 7
+    c = [0] * 8
     hol = H.month(y, m)
+    wrk = H.working(y, m)
     if y < FIRST_YEAR:
         return c
     ml = month_length(y, m)
@@ -443,7 +479,32 @@ def count_days(H, y, m, frm, to, need_hol=True):
             if h:
                 c[6] += 1
                 c[3] += 1
+        if w in (6, 7) and dd in wrk and not h:
+            c[7] += 1
     return c
+
+
+def count_counted_days(H, flags, d1, d2):
+    """The days from d1 to d2 that stepping counts: the N that steps from d1 to d2."""
+    if d1[0] < 1 or d1[0] > LAST_YEAR or d2[0] > LAST_YEAR:
+        return None
+    n = 0
+    cy, cm = d1[0], d1[1]
+    if cy < FIRST_YEAR:
+        if d2[0] < FIRST_YEAR:
+            return 0
+        cy, cm = FIRST_YEAR, 1
+    while cy * 100 + cm <= d2[0] * 100 + d2[1]:
+        ml = month_length(cy, cm)
+        frm = max(d1[2] if (cy, cm) == (d1[0], d1[1]) else 1, 1)
+        to = min(d2[2] if (cy, cm) == (d2[0], d2[1]) else ml, ml)
+        if to < frm:
+            frm = to
+        hol = H.month(cy, cm) if flags & SKIP_HOL else set()
+        wrk = H.working(cy, cm) if flags & SKIP_HOL else set()
+        n += sum(1 for dd in range(frm, to + 1) if counts(flags, hol, cy, cm, dd, wrk))
+        cy, cm = next_month(cy, cm)
+    return n
 
 
 def count_days_in_range(H, d1, d2):
@@ -451,7 +512,7 @@ def count_days_in_range(H, d1, d2):
         return None
     if d2[0] > LAST_YEAR:  # a range past 31.12.9999 cannot be counted
         return None
-    tot = [0] * 7
+    tot = [0] * 8
     cy, cm = d1[0], d1[1]
     if cy < FIRST_YEAR:  # nothing counts before 1583
         if d2[0] < FIRST_YEAR:
@@ -580,13 +641,9 @@ def calc_counted_days(F, mode, rule, holidays, H):
                 return M2.format(dec(F.date2))
             if key(d2) < key(d1):
                 return M3
-            c = count_days_in_range(H, d1, d2)
-            if c is None:
+            n = count_counted_days(H, flags, d1, d2)
+            if n is None:
                 return S(3)
-            wd, sa, su, ho = c[0], c[1], c[2], c[3]
-            n = {0: wd + sa + su, 1: wd + sa, 2: wd + su, 3: wd}[rule]
-            if holidays:
-                n -= ho
             F.result = F.count = b"%d" % n
         elif mode == 2:
             F.date1 = b"?"
@@ -719,5 +776,5 @@ def run_month(args, folder):
     except YearFileUnreadable:
         return "", None, 2
     names = ["WorkDays", "Saturdays", "Sundays", "Holidays", "HolidaysOnWorkDays",
-             "HolidaysOnSaturdays", "HolidaysOnSundays"]
+             "HolidaysOnSaturdays", "HolidaysOnSundays", "WorkingWeekendDays"]
     return "".join("%s=%d\n" % (n, v) for n, v in zip(names, c)), None, 0

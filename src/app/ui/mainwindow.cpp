@@ -26,6 +26,7 @@
 #include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
 #include "service/ui/servicepage.h"
+#include "text/textfile.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/formats.h"
 #include "widgets/ui/glyphs.h"
@@ -223,7 +224,13 @@ void TForm1::WorkbookOpened() {
 // ---- the timer
 
 void TForm1::ShowStatusTime() {
-    Label20->setText(StatusLineText(true));
+    // A start-up message follows the time in the status line for a while.
+    QString text = StatusLineText(true);
+    if (statusNoteTicks_ > 0) {
+        --statusNoteTicks_;
+        text += QStringLiteral("   ") + statusNote_;
+    }
+    Label20->setText(text);
 }
 
 void TForm1::Timer1Timer() {
@@ -259,6 +266,15 @@ void TForm1::DeferredStartUp() {
     CalcPage->SetMode(cmDate2);
     kvCalendar& calendar = *kvCalendar1_;
     calendar.HolidayNameDirDays = programDir_;
+    // A data folder without a settings file is started for the first time: it gets the year
+    // files of the official calendar. The current year's file is made whenever it is missing.
+    const bool firstStart = !FileExists(SettingsPath());
+    const std::string filled = calendar.FillMissingYearFiles(firstStart, Today().Year);
+    if (!filled.empty()) {
+        statusNote_ = ToQ(filled);
+        statusNoteTicks_ = 15;
+        ShowStatusTime();
+    }
     calendar.LoadHolidayFile();
     HolPage->kvCalendar1->update();
     const Date today = Today();

@@ -124,6 +124,8 @@ class TForm1 : public QWidget, public SheetRunOwner {
     bool closing_ = false;
     QAction* N9;  // separators
     QAction* N12;
+    QString statusNote_;       // a start-up message shown in the status line
+    int statusNoteTicks_ = 0;  // for so many more timer ticks
 };
 
 }  // namespace kv::ui

@@ -127,10 +127,14 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     Edit8 = StatField(GroupBox3);
     Edit9 = StatField(GroupBox3);
     Edit10 = StatField(GroupBox3);
+    Edit11 = StatField(GroupBox3);
     const QColor red(255, 0, 0);
     SetColors(Edit6, red);
     SetColors(Edit7, Qt::white, &red);
     SetColors(Edit10, Qt::black);
+    const RgbColor workFont = calendar_.WorkingColor, workBrush = calendar_.WorkingBkColor;
+    const QColor workingBk(workBrush.R, workBrush.G, workBrush.B);
+    SetColors(Edit11, QColor(workFont.R, workFont.G, workFont.B), &workingBk);
     auto* sundaysLabel = new QLabel(ToQ(KV_TEXT("Воскресений =")), GroupBox3);
     auto* holidaysLabel = new QLabel(ToQ(KV_TEXT("Праздников = ")), GroupBox3);
     SetColors(sundaysLabel, red);
@@ -158,6 +162,7 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     addRow(new QLabel(ToQ(KV_TEXT("Праздников поверх рабочих дней =")), GroupBox3), Edit8);
     addRow(new QLabel(ToQ(KV_TEXT("Праздников поверх суббот =")), GroupBox3), Edit9);
     addRow(new QLabel(ToQ(KV_TEXT("Праздников поверх воскресений =")), GroupBox3), Edit10);
+    addRow(new QLabel(ToQ(KV_TEXT("Рабочих суббот и воскресений =")), GroupBox3), Edit11);
 
     GroupBox4 = new GroupBox(ToQ(KV_TEXT("Перенос :  ")), this);
     const QString carryHint1 = ToQ(KV_TEXT("Перенести дату из Календаря в поле \"Дата1\""));
@@ -191,6 +196,8 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
         PopupMenu3->addAction(a);
         return a;
     };
+    N6 = gridAction(ToQ(KV_TEXT("Рабочий день")), QKeySequence(Qt::Key_F6));
+    N6->setCheckable(true);
     N2 = gridAction(ToQ(KV_TEXT("Праздник")), QKeySequence(Qt::Key_F7));
     N3 = gridAction(ToQ(KV_TEXT("Не праздник")), QKeySequence(Qt::Key_F8));
     PopupMenu3->addSeparator();
@@ -198,7 +205,12 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     PopupMenu3->addSeparator();
     N8 = gridAction(ToQ(KV_TEXT("\"Создать\" Праздники по умолчанию за текущий Год")),
                     QKeySequence());
-    N8->setVisible(false);  // reserved: creating a year's default holidays is not offered
+    // The working-day item shows the selected day's mark and is offered on weekends only.
+    connect(PopupMenu3, &QMenu::aboutToShow, this, [this] {
+        const u16 day = static_cast<u16>(calendar_.Day());
+        N6->setEnabled(calendar_.CanMarkWorking(day));
+        N6->setChecked(calendar_.IsWorkingDay(day));
+    });
     kvCalendar1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(kvCalendar1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu3->exec(kvCalendar1->mapToGlobal(pos)); });
@@ -210,6 +222,8 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     connect(N2, &QAction::triggered, this, &HolidaysPage::N2Click);
     connect(N3, &QAction::triggered, this, &HolidaysPage::N3Click);
     connect(N5, &QAction::triggered, this, &HolidaysPage::N5Click);
+    connect(N6, &QAction::triggered, this, &HolidaysPage::N6Click);
+    connect(N8, &QAction::triggered, this, &HolidaysPage::N8Click);
     connect(SEDay, &SpinEdit::Changed, this, &HolidaysPage::SEDayChange);
     connect(SEMonth, &SpinEdit::Changed, this, &HolidaysPage::SEMonthChange);
     connect(SEYear, &SpinEdit::Changed, this, &HolidaysPage::SEYearChange);
@@ -244,13 +258,23 @@ void HolidaysPage::RefreshHolidayPage(bool setSpinEdits) {
 void HolidaysPage::ShowHolidayStatistics() {
     FMonthCounts = calendar_.CountMonthDays();
     const DayCounts& c = FMonthCounts;
-    Edit4->setText(QString::number(c.WorkDays - c.HolidaysOnWorkDays));
-    Edit5->setText(QString::number(c.Saturdays));
-    Edit6->setText(QString::number(c.Sundays));
+    // Saturdays and Sundays marked working count as working days, not as rest days.
+    int workingSaturdays = 0, workingSundays = 0;
+    for (int day = 1; day <= calendar_.DaysThisMonth(); ++day) {
+        if (!calendar_.IsWorkingDay(static_cast<u16>(day)) ||
+            calendar_.IsHoliday(static_cast<u16>(day)))
+            continue;
+        const int w = WeekdayNumber(day, calendar_.Month(), calendar_.Year());
+        (w == 6 ? workingSaturdays : workingSundays) += 1;
+    }
+    Edit4->setText(QString::number(c.WorkDays - c.HolidaysOnWorkDays + c.WorkingWeekendDays));
+    Edit5->setText(QString::number(c.Saturdays - workingSaturdays));
+    Edit6->setText(QString::number(c.Sundays - workingSundays));
     Edit7->setText(QString::number(c.Holidays));
     Edit8->setText(QString::number(c.HolidaysOnWorkDays));
     Edit9->setText(QString::number(c.HolidaysOnSaturdays));
     Edit10->setText(QString::number(c.HolidaysOnSundays));
+    Edit11->setText(QString::number(c.WorkingWeekendDays));
 }
 
 void HolidaysPage::kvCalendar1Change() {
@@ -306,6 +330,38 @@ void HolidaysPage::N5Click() {
         kvCalendar1Change();
     else
         calendar_.SetCalendarDate(Today());
+}
+
+void HolidaysPage::N6Click() {
+    calendar_.ToggleSelectedWorkingDay();
+    if (!calendar_.SaveHolidayFile()) ReportFileError();
+    ShowHolidayStatistics();
+}
+
+void HolidaysPage::N8Click() {
+    const int year = calendar_.Year();
+    YearMarks official;
+    if (OfficialYearMarks(year, official) == OfficialSource::None) {
+        Dialogs().ShowInformation(
+            window(), ToQ(KV_TEXT("Нет данных производственного календаря за ") +
+                          std::to_string(year) + KV_TEXT(" год: праздники не изменены.")));
+        return;
+    }
+    bool keep = false;
+    if (calendar_.YearHasMarks()) {
+        keep = !Dialogs().Confirm(
+            window(), ToQ(KV_TEXT("Праздники по умолчанию")),
+            ToQ(KV_TEXT("В файле за ") + std::to_string(year) +
+                KV_TEXT(" год уже есть отмеченные дни.\n\n"
+                        "Да - заменить их официальными праздниками и рабочими днями.\n"
+                        "Нет - оставить свои отметки и добавить официальные на остальные дни.")));
+    }
+    const FillOutcome outcome = calendar_.FillOfficialYear(keep);
+    if (outcome.Ok)
+        Dialogs().ShowInformation(window(), ToQ(FillMessage(year, outcome)));
+    else
+        ShowError(window(), ToQ(outcome.Error));
+    ShowHolidayStatistics();
 }
 
 void HolidaysPage::Button3Click() {

@@ -1,8 +1,9 @@
 #pragma once
 // Page "Праздники" of the main window: the holiday calendar kvCalendar1 with spin edits for its
 // day, month and year, the chosen date in words, the month's statistics, and the carry buttons
-// into the calculator's dates. F7 and F8 mark and unmark the selected day and write the year file
-// at once; F2 goes to today.
+// into the calculator's dates. F7 and F8 mark and unmark the selected day as a holiday, F6 sets
+// and clears a Saturday's or Sunday's working-day mark, each writing the year file at once; F2
+// goes to today; N8 fills the displayed year from the official production calendar.
 
 #include <QWidget>
 
@@ -50,6 +51,8 @@ class HolidaysPage : public QWidget {
     void N2Click();  // F7: mark the selected day
     void N3Click();  // F8: unmark it
     void N5Click();  // F2: today
+    void N6Click();  // F6: set or clear the selected day's working-day mark
+    void N8Click();  // fill the displayed year with the official marks
     void Button3Click();
     void Button4Click();
 
@@ -68,6 +71,7 @@ class HolidaysPage : public QWidget {
     QLineEdit* Edit8;   // holidays on working days
     QLineEdit* Edit9;   // holidays on Saturdays
     QLineEdit* Edit10;  // holidays on Sundays
+    QLineEdit* Edit11;  // Saturdays and Sundays that are working days
     QGroupBox* GroupBox4;
     QPushButton* Button3;
     QPushButton* Button4;
@@ -75,6 +79,7 @@ class HolidaysPage : public QWidget {
     QAction* N2;
     QAction* N3;
     QAction* N5;
+    QAction* N6;
     QAction* N8;
 
   private:

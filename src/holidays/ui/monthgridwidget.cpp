@@ -74,9 +74,19 @@ void MonthGridWidget::paintEvent(QPaintEvent*) {
             p.drawRect(r.adjusted(0, 0, -1, -1));
             p.setPen(font);
             p.drawText(r, Qt::AlignCenter, ToQ(model_.CellText(column, row)));
+            if (look.Mark != MarkKind::None) {
+                // A selected holiday or working day keeps a frame of its mark's colour.
+                // Two pixels wide, just inside the cell's border line.
+                const QColor mark = ToQColor(look.MarkColor);
+                const QRect in = r.adjusted(1, 1, -2, -2);
+                p.fillRect(QRect(in.left(), in.top(), in.width(), 2), mark);
+                p.fillRect(QRect(in.left(), in.bottom() - 1, in.width(), 2), mark);
+                p.fillRect(QRect(in.left(), in.top(), 2, in.height()), mark);
+                p.fillRect(QRect(in.right() - 1, in.top(), 2, in.height()), mark);
+            }
             if (state.Focused) {
                 p.setPen(QPen(font, 1, Qt::DotLine));
-                p.drawRect(r.adjusted(2, 2, -3, -3));
+                p.drawRect(r.adjusted(5, 5, -6, -6));
             }
         }
     }

@@ -198,6 +198,7 @@ TEST_F(MainWindowTest, TheServicePageKeepsTheSizeItWasLeftWith) {
 }
 
 TEST_F(MainWindowTest, F7MarksAHolidayWritesTheYearFileAndUpdatesTheStatistics) {
+    WriteFile(Path("YE2024.ckv"), "");  // the start-up fill leaves a file that exists alone
     TForm1& f = Start();
     HolidaysPage& h = *f.HolPage;
     f.TN1->setCurrentIndex(2);
@@ -392,9 +393,11 @@ TEST_F(MainWindowTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheWindowSti
 }
 
 TEST_F(MainWindowTest, AYearFileThatCannotBeWrittenIsReported) {
-    TForm1& f = Start();
-    // The 2024 file is a folder: it can be neither read nor replaced.
+    // The 2024 file is a folder: it can be neither read nor replaced, by the start-up fill
+    // either, which says so in the status line.
     ASSERT_TRUE(QDir(dir.path()).mkdir("YE2024.ckv"));
+    TForm1& f = Start();
+    EXPECT_TRUE(f.Label20->text().contains("YE2024.ckv")) << f.Label20->text().toStdString();
     f.TN1->setCurrentIndex(2);
     f.Calendar().SetCalendarDate(Date{2024, 1, 3});
     f.HolPage->kvCalendar1->setFocus();
@@ -426,6 +429,40 @@ TEST_F(MainWindowTest, HostileSettingsAndYearFilesGiveTheDefaults) {
     QTest::keyClick(f.TN1, Qt::Key_F3);
     EXPECT_EQ(dialogs.errors.size(), 1);
     EXPECT_EQ(f.CalcPage->EditRes->text(), "?");
+}
+
+TEST_F(MainWindowTest, AFreshDataFolderGetsTheOfficialYearsAndTheCurrentOne) {
+    WriteFile(Path("YE2010.ckv"), "05:> 3\r\n");  // an existing file is never touched
+    TForm1& f = Start();
+    for (int year = 2000; year <= 2027; ++year) {
+        if (year == 2010) continue;
+        const QByteArray file = ReadFile(Path(QString("YE%1.ckv").arg(year)));
+        EXPECT_TRUE(file.startsWith("01:> 1 2")) << year << ": " << file.toStdString();
+    }
+    EXPECT_EQ(ReadFile(Path("YE2010.ckv")), "05:> 3\r\n");
+    EXPECT_TRUE(QFile::exists(Path(QString("YE%1.ckv").arg(QDate::currentDate().year()))));
+    EXPECT_FALSE(QFile::exists(Path("YE1999.ckv")));
+    EXPECT_TRUE(f.Label20->text().contains(Q(KV_TEXT("Созданы файлы праздников"))))
+        << f.Label20->text().toStdString();
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    // 2024 counts 248 working days at once.
+    CalculatorPage& p = *f.CalcPage;
+    p.SetMode(cmDays);
+    p.SetRule(rrNoWeekends);
+    p.SetWithoutHolidays(true);
+    p.SetFields({"01.01.2024", "", "31.12.2024", ""});
+    p.CalculateDates();
+    EXPECT_EQ(p.EditRes->text(), "248");
+}
+
+TEST_F(MainWindowTest, ALaterStartFillsOnlyAMissingCurrentYear) {
+    WriteFile(Path("Kronvel.ini"), "[ANY]\r\nMode=0\r\n");
+    const int year = QDate::currentDate().year();
+    Start();
+    EXPECT_FALSE(QFile::exists(Path(year == 2000 ? "YE2001.ckv" : "YE2000.ckv")));
+    const QByteArray file = ReadFile(Path(QString("YE%1.ckv").arg(year)));
+    EXPECT_TRUE(file.startsWith("01:> 1 2")) << file.toStdString();
+    EXPECT_TRUE(form->Label20->text().contains(QString::number(year)));
 }
 
 TEST_F(MainWindowTest, TheGreetingScrollsOneCharacterATickAndWrapsWithoutAGap) {

@@ -234,6 +234,97 @@ TEST_F(HolidaysTest, TheBirthdayGreetingComesWhenTheCalendarReachesTheDay) {
     EXPECT_EQ(dialogs.infos.size(), 1);
 }
 
+TEST_F(HolidaysTest, F6MarksAndClearsAWorkingSaturdayAndTheStatisticsFollow) {
+    ShowActive();
+    MonthGridWidget& grid = *page->kvCalendar1;
+    grid.setFocus();
+    page->ShowHolidayStatistics();
+    // January 2024: 23 weekdays, the 2nd a holiday; 4 Saturdays, 4 Sundays.
+    EXPECT_EQ(page->Edit4->text(), "22");
+    EXPECT_EQ(page->Edit5->text(), "4");
+    EXPECT_EQ(page->Edit11->text(), "0");
+
+    calendar->SetDay(6);  // a Saturday
+    QTest::keyClick(&grid, Qt::Key_F6);
+    EXPECT_TRUE(calendar->IsWorkingDay(6));
+    EXPECT_EQ(ReadFile(Path("YE2024.ckv")), "01:> 2 7\r\nW01:> 6\r\n");
+    EXPECT_EQ(page->Edit4->text(), "23");
+    EXPECT_EQ(page->Edit5->text(), "3");
+    EXPECT_EQ(page->Edit6->text(), "4");
+    EXPECT_EQ(page->Edit11->text(), "1");
+
+    // Seen in the grid in the working colours once another day is selected; the selected
+    // holiday keeps a frame of the holiday colour over the selection.
+    calendar->SetDay(2);
+    grid.resize(7 * 40, 7 * 30);
+    const QImage image = grid.grab().toImage();
+    int column = 0, row = 0;
+    ASSERT_TRUE(calendar->CellOfDay(6, column, row));
+    const RgbColor green = calendar->WorkingBkColor;
+    EXPECT_EQ(image.pixelColor(grid.CellRect(column, row).topLeft() + QPoint(3, 3)),
+              QColor(green.R, green.G, green.B));
+    ASSERT_TRUE(calendar->CellOfDay(2, column, row));
+    EXPECT_EQ(image.pixelColor(grid.CellRect(column, row).topLeft() + QPoint(2, 2)),
+              QColor(255, 0, 0));
+    ASSERT_TRUE(calendar->CellOfDay(3, column, row));  // a plain selected day has no frame
+    calendar->SetDay(3);
+    const QImage plain = grid.grab().toImage();
+    EXPECT_NE(plain.pixelColor(grid.CellRect(column, row).topLeft() + QPoint(2, 2)),
+              QColor(255, 0, 0));
+
+    // F6 on a weekday does nothing; on the marked Saturday it clears the mark, and the line
+    // stays.
+    QTest::keyClick(&grid, Qt::Key_F6);
+    EXPECT_FALSE(calendar->IsWorkingDay(3));
+    calendar->SetDay(6);
+    QTest::keyClick(&grid, Qt::Key_F6);
+    EXPECT_FALSE(calendar->IsWorkingDay(6));
+    EXPECT_EQ(ReadFile(Path("YE2024.ckv")), "01:> 2 7\r\nW01:>\r\n");
+    EXPECT_EQ(page->Edit4->text(), "22");
+    EXPECT_EQ(page->Edit5->text(), "4");
+    // F7 on a working Saturday makes it a holiday and drops the working mark.
+    QTest::keyClick(&grid, Qt::Key_F6);
+    QTest::keyClick(&grid, Qt::Key_F7);
+    EXPECT_EQ(ReadFile(Path("YE2024.ckv")), "01:> 2 6 7\r\nW01:>\r\n");
+}
+
+TEST_F(HolidaysTest, N8FillsTheYearAndAsksBeforeTouchingMarks) {
+    EXPECT_TRUE(page->N8->isVisible());
+    // The year has the clerk's marks: "No" keeps them and adds the official ones.
+    dialogs.confirmAnswer = false;
+    page->N8->trigger();
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    QByteArray file = ReadFile(Path("YE2024.ckv"));
+    EXPECT_TRUE(file.startsWith("01:> 1 2 3 4 5 6 7 8\r\n02:> 23\r\n")) << file.toStdString();
+    EXPECT_TRUE(file.contains("04:> 29 30\r\nW04:> 27\r\n"));
+    EXPECT_EQ(dialogs.infos.size(), 1);
+    EXPECT_EQ(page->Edit7->text(), "8");  // the statistics show the filled month
+
+    // A clerk's own mark kept, then replaced on "Yes".
+    calendar->AddHoliday(15);
+    ASSERT_TRUE(calendar->SaveHolidayFile());
+    page->N8->trigger();
+    EXPECT_EQ(dialogs.questions.size(), 2);
+    EXPECT_TRUE(ReadFile(Path("YE2024.ckv")).startsWith("01:> 1 2 3 4 5 6 7 8 15\r\n"));
+    dialogs.confirmAnswer = true;
+    page->N8->trigger();
+    EXPECT_TRUE(ReadFile(Path("YE2024.ckv")).startsWith("01:> 1 2 3 4 5 6 7 8\r\n"));
+    EXPECT_FALSE(calendar->IsHoliday(15));
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+
+    // A year without marks is filled without a question; a year before the table is left.
+    calendar->SetYear(2025);
+    page->N8->trigger();
+    EXPECT_EQ(dialogs.questions.size(), 3);
+    EXPECT_TRUE(ReadFile(Path("YE2025.ckv")).startsWith("01:> 1 2 3 4 5 6 7 8\r\n"));
+    calendar->SetYear(1999);
+    page->N8->trigger();
+    EXPECT_EQ(dialogs.questions.size(), 3);
+    EXPECT_TRUE(dialogs.infos.last().contains("1999"));
+    calendar->SetYear(2024);  // 1999 is saved on leaving, as any shown month
+    EXPECT_EQ(ReadFile(Path("YE1999.ckv")), "01:>\r\n");
+}
+
 TEST(HolidayDateTextTest, DayMonthNameAndYear) {
     EXPECT_EQ(HolidayDateText(5, 5, 2024), Q(KV_TEXT("5, Май, 2024")));
     EXPECT_EQ(HolidayDateText(31, 12, 1999), Q(KV_TEXT("31, Декабрь, 1999")));

@@ -1,0 +1,82 @@
+// kronvel-cli holidays show|fill: the marks of a year file, and filling a year file with the
+// official production calendar as the holidays page's menu command does.
+
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "holidays/kvcalendar.h"
+#include "holidays/officialcalendar.h"
+#include "text/strings.h"
+
+namespace kv::cli {
+
+namespace {
+
+int YearArgument(const std::string& text) {
+    std::int32_t v = 0;
+    if (!ParseInt32(text, v) || v < 1583 || v > 9999)
+        throw UsageError{"bad YEAR \"" + text + "\" (a whole number from 1583 to 9999)"};
+    return v;
+}
+
+// The marks of the year as its file holds them: for each month that has any, its month line
+// and, when it has working marks, its working-day line.
+int PrintMarks(const kvCalendar& calendar, int year) {
+    const YearMarks marks = ReadYearMarks(calendar.Lines(), year);
+    for (u16 month = 1; month <= 12; ++month) {
+        if (marks[month].Holidays == 0 && marks[month].Working == 0) continue;
+        PrintLine(std::cout, MonthLine(month, marks[month].Holidays));
+        if (marks[month].Working != 0) PrintLine(std::cout, WorkLine(month, marks[month].Working));
+    }
+    std::cout.flush();
+    if (!std::cout) {
+        std::cerr << "kronvel-cli: cannot write the marks to standard output\n";
+        return kBadUsage;
+    }
+    return kDone;
+}
+
+}  // namespace
+
+int RunHolidays(const std::vector<std::string>& args) {
+    const char* kForm =
+        "holidays show [--dir DIR] YEAR, or holidays fill [--dir DIR] [--keep] YEAR";
+    if (args.empty() || (args[0] != "show" && args[0] != "fill"))
+        throw UsageError{std::string("holidays needs show or fill: ") + kForm};
+    const bool fill = args[0] == "fill";
+    const std::vector<std::string> rest(args.begin() + 1, args.end());
+    const ParsedArgs parsed = ParseArgs(
+        rest, fill ? std::vector<std::string>{"--keep"} : std::vector<std::string>{}, {"--dir"});
+    if (parsed.Positional.size() != 1)
+        throw UsageError{std::string("holidays ") + args[0] + " needs one YEAR: " + kForm +
+                         NotAnOptionHint(parsed)};
+    const int year = YearArgument(parsed.Positional[0]);
+    YearMarks official;
+    if (fill && OfficialYearMarks(year, official) == OfficialSource::None)
+        throw UsageError{"no production calendar data for " + std::to_string(year) +
+                         " (the table begins with " + std::to_string(OfficialFirstYear()) + ")"};
+    const std::string dir = DataDir(parsed);
+
+    kvCalendar calendar(Date{static_cast<u16>(year), 1, 1}, dir);
+    calendar.HolidayYesAutoSaveToFile = false;
+    calendar.ReadOnly = !fill;
+    if (!calendar.LastError().empty()) {
+        PrintLine(std::cerr, "kronvel-cli: " + calendar.LastError());
+        return kBadUsage;
+    }
+    if (fill) {
+        const FillOutcome outcome = calendar.FillOfficialYear(parsed.Has("--keep"));
+        if (!outcome.Ok) {
+            PrintLine(std::cerr, "kronvel-cli: " + outcome.Error);
+            return kBadUsage;
+        }
+        if (outcome.Source == OfficialSource::LabourCode)
+            PrintLine(std::cerr, "kronvel-cli: " + FillMessage(year, outcome));
+    }
+    return PrintMarks(calendar, year);
+}
+
+}  // namespace kv::cli

@@ -1,0 +1,398 @@
+// Counting and stepping of the holiday calendar across months and years: the holidays each
+// month of a count sees (the displayed month's from memory, the others from their year files,
+// each file read once per count) and the walks over them.
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+#include "holidays/daymask.h"
+#include "holidays/kvcalendar.h"
+#include "holidays/runningcounts.h"
+#include "holidays/yearfile.h"
+#include "text/cp1251.h"
+
+namespace kv {
+
+namespace {
+
+bool InGridYears(int year) {
+    return year >= MonthGrid::kFirstYear && year <= MonthGrid::kLastYear;
+}
+
+}  // namespace
+
+// ---- one count
+//
+// A count never moves the display: it looks at the months on the side. The month shown when
+// the count starts keeps the holidays held in memory until the count leaves it; every other
+// month (and that one once left) is read from its year file, each file once per count. When the
+// count has left the shown month, the shown month is reloaded from its file at the end, just
+// as moving the display there and back would have done.
+struct kvCalendar::Impl final : RunningCounts::Source {
+    struct YearFile {
+        bool Ok = true;
+        std::string Error;
+        YearMarks Months{};  // index 1..12
+        HolidayList Lines;   // kept for the shown year only (for every year when kept)
+        std::string Path;
+    };
+    using YearMap = std::unordered_map<int, YearFile>;
+    // The year files kept from count to count (ReadOnly and KeepYearFiles).
+    static YearMap& KeptYears(kvCalendar& c);
+
+    explicit Impl(kvCalendar& c)
+        : years(c.ReadOnly && c.KeepYearFiles ? KeptYears(c) : ownYears),
+          cal(c),
+          shownYear(c.Year()),
+          shownMonth(c.Month()),
+          shownMarks(c.monthMarks_),
+          shownUnreadable(c.listUnreadable_) {
+        cal.counting_ = true;
+    }
+    ~Impl() { cal.counting_ = false; }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    // The count has reached this month.
+    void Enter(int year, int month) {
+        if (year != shownYear || month != shownMonth) left = true;
+    }
+
+    bool Marks(int year, int month, MonthMarks& days) {
+        if (year == shownYear && month == shownMonth && !left) {
+            if (shownUnreadable) {
+                error = KV_TEXT("Не удалось прочитать файл праздников: ") +
+                        cal.HolidayFilePath(static_cast<u16>(year));
+                return false;
+            }
+            days = shownMarks;
+            return true;
+        }
+        const YearFile& file = Year(year);
+        if (!file.Ok) {
+            error = file.Error;
+            return false;
+        }
+        days = file.Months[month];
+        return true;
+    }
+
+    const YearFile& Year(int year) {
+        auto it = years.find(year);
+        if (it != years.end()) return it->second;
+        YearFile& file = years[year];
+        HolidayList lines;
+        file.Path = cal.HolidayFilePath(static_cast<u16>(year));
+        const YearFileState state = ReadYearFile(file.Path, lines, file.Error);
+        readAny = true;
+        file.Ok = state != YearFileState::Unreadable;
+        file.Months = ReadYearMarks(lines, year);
+        if (year == shownYear || Kept()) file.Lines = std::move(lines);
+        return file;
+    }
+
+    // Puts the display back the way a walk there and back leaves it.
+    void Finish() {
+        cal.counting_ = false;
+        if (left) {
+            if (Kept()) Year(shownYear);  // reloaded from the copy kept of its file
+            auto it = years.find(shownYear);
+            if (it == years.end()) {
+                cal.LoadHolidayFile();
+            } else {
+                YearFile& file = it->second;
+                if (Kept()) {
+                    if (cal.holidayList_ != file.Lines) cal.holidayList_ = file.Lines;
+                } else
+                    cal.holidayList_ = std::move(file.Lines);
+                cal.monthMarks_ = file.Ok ? file.Months[shownMonth] : MonthMarks{};
+                cal.listUnreadable_ = !file.Ok;
+                cal.lastError_ = file.Error;
+                cal.loadedPath_ = file.Path;
+                cal.loadedYear_ = static_cast<u16>(shownYear);
+                cal.loadedMonth_ = static_cast<u16>(shownMonth);
+            }
+            cal.Repaint();
+        } else if (readAny) {
+            cal.lastError_.clear();
+        }
+        if (!error.empty()) cal.lastError_ = error;
+        cal.countError_ = error;
+    }
+
+    bool Kept() const { return &years != &ownYears; }
+
+    const YearMarks* YearHolidays(int year) override {
+        const YearFile& file = Year(year);
+        return file.Ok ? &file.Months : nullptr;
+    }
+
+    // The running counts of the kept year files, when this count may use them: the shown
+    // month's holidays in memory must be those of its file (the count looks at both).
+    RunningCounts* Running();
+
+    YearMap ownYears;
+    YearMap& years;
+    kvCalendar& cal;
+    const int shownYear;
+    const int shownMonth;
+    const MonthMarks shownMarks;
+    const bool shownUnreadable;
+    bool left = false;
+    bool readAny = false;
+    std::string error;
+};
+
+struct kvCalendar::YearCache {
+    Impl::YearMap Years;
+    std::unique_ptr<RunningCounts> Running;
+    std::string Folder;  // the folder and extension the files were read with
+    std::string Extension;
+};
+
+kvCalendar::Impl::YearMap& kvCalendar::Impl::KeptYears(kvCalendar& c) {
+    if (!c.yearCache_) c.yearCache_ = std::make_shared<YearCache>();
+    YearCache& cache = *c.yearCache_;
+    if (cache.Folder != c.HolidayNameDirDays || cache.Extension != c.HolidayFileExtDays) {
+        cache.Years.clear();
+        cache.Running.reset();
+        cache.Folder = c.HolidayNameDirDays;
+        cache.Extension = c.HolidayFileExtDays;
+    }
+    return cache.Years;
+}
+
+RunningCounts* kvCalendar::Impl::Running() {
+    if (!Kept() || shownUnreadable) return nullptr;
+    const YearFile& shown = Year(shownYear);
+    if (!shown.Ok || shown.Months[shownMonth] != shownMarks) return nullptr;
+    auto& running = cal.yearCache_->Running;
+    if (!running) running = std::make_unique<RunningCounts>(MonthCounting{CountMask, CountedDays});
+    return running.get();
+}
+
+// ---- counting
+
+DayCounts kvCalendar::CountDays(int fromDay, int toDay) const {
+    fromDay = std::max(fromDay, 1);
+    toDay = std::min(toDay, DaysThisMonth());
+    return CountMask(Year(), Month(), monthMarks_, DayRange(fromDay, toDay));
+}
+
+DayCounts kvCalendar::CountMonthDays() const {
+    return CountDays(1, DaysThisMonth());
+}
+
+bool kvCalendar::AddDaysSkipping(unsigned flags, u16 year, u16 month, u16 day, std::int32_t n,
+                                 Date& result) {
+    result = Date{};
+    countError_.clear();
+    if (n < 0) return false;
+    if (n == 0) {
+        result = Date{year, month, day};
+        return true;
+    }
+    if (!InGridYears(year) || month < 1 || month > 12) return false;
+
+    Impl count(*this);
+    if (RunningCounts* running = count.Running(); running && year >= GregorianFirstYear) {
+        const Date from{year, month,
+                        static_cast<u16>(std::clamp<int>(day, 1, MonthLength(year, month)))};
+        const auto r = running->Forward(flags, from, n, count, result);
+        if (r != RunningCounts::Result::Unreadable) {
+            if (r != RunningCounts::Result::Done) result = Date{};
+            count.left = true;
+            count.Finish();
+            return r == RunningCounts::Result::Done;
+        }
+        result = Date{};
+    }
+    int y = year, m = month;
+    int first = std::clamp<int>(day, 1, MonthLength(y, m));
+    count.Enter(y, m);
+    if (y < GregorianFirstYear) {  // nothing counts before 1583
+        y = GregorianFirstYear;
+        m = 1;
+        first = 1;
+        count.Enter(y, m);
+    }
+    bool found = false;
+    std::int32_t remaining = n;
+    for (;;) {
+        MonthMarks marks;
+        if ((flags & SkipHolidays) && !count.Marks(y, m, marks)) break;
+        const MonthHolidays counted =
+            CountedDays(y, m, marks, flags, DayRange(first, MonthLength(y, m)));
+        const int c = std::popcount(counted);
+        if (c >= remaining) {
+            result = Date{static_cast<u16>(y), static_cast<u16>(m),
+                          static_cast<u16>(NthLowestDay(counted, remaining))};
+            found = true;
+            break;
+        }
+        remaining -= c;
+        if (++m > 12) {
+            m = 1;
+            if (++y > kLastYear) break;
+        }
+        first = 1;
+        count.Enter(y, m);
+    }
+    count.Finish();
+    return found;
+}
+
+bool kvCalendar::SubtractDaysSkipping(unsigned flags, u16 year, u16 month, u16 day, std::int32_t n,
+                                      Date& result) {
+    result = Date{};
+    countError_.clear();
+    if (n < 0) return false;
+    if (n == 0) {
+        result = Date{year, month, day};
+        return true;
+    }
+    if (!InGridYears(year) || month < 1 || month > 12) return false;
+
+    Impl count(*this);
+    if (RunningCounts* running = count.Running();
+        running && year >= GregorianFirstYear && day >= 1) {
+        const Date from{year, month,
+                        static_cast<u16>(std::min<int>(day, MonthLength(year, month)))};
+        const auto r = running->Backward(flags, from, n, count, result);
+        if (r != RunningCounts::Result::Unreadable) {
+            if (r != RunningCounts::Result::Done) result = Date{};
+            count.left = true;
+            count.Finish();
+            return r == RunningCounts::Result::Done;
+        }
+        result = Date{};
+    }
+    int y = year, m = month;
+    int last = std::min<int>(day, MonthLength(y, m));
+    count.Enter(y, m);
+    bool found = false;
+    std::int32_t remaining = n;
+    while (y >= GregorianFirstYear) {  // nothing counts before 1583: the search fails there
+        MonthMarks marks;
+        if ((flags & SkipHolidays) && !count.Marks(y, m, marks)) break;
+        const MonthHolidays counted = CountedDays(y, m, marks, flags, DayRange(1, last));
+        const int c = std::popcount(counted);
+        if (c >= remaining) {
+            result = Date{static_cast<u16>(y), static_cast<u16>(m),
+                          static_cast<u16>(NthHighestDay(counted, remaining))};
+            found = true;
+            break;
+        }
+        remaining -= c;
+        if (--m < 1) {
+            m = 12;
+            --y;
+        }
+        last = MonthLength(y, m);
+        count.Enter(y, m);
+    }
+    count.Finish();
+    return found;
+}
+
+DayCounts kvCalendar::CountDaysInRange(u16 year1, u16 month1, u16 day1, u16 year2, u16 month2,
+                                       u16 day2) {
+    DayCounts counts;
+    CountDaysInRange(year1, month1, day1, year2, month2, day2, counts);
+    return counts;
+}
+
+template <typename Fast, typename Visit>
+bool kvCalendar::WalkRange(u16 year1, u16 month1, u16 day1, u16 year2, u16 month2, u16 day2,
+                           bool readMarks, Fast&& fast, Visit&& visit) {
+    countError_.clear();
+    if (!InGridYears(year1) || month1 < 1 || month1 > 12 || month2 < 1 || month2 > 12) return false;
+    if (year2 > kLastYear) return false;  // the grid ends with 9999: no count reaches past it
+    const int endYear = year2, endMonth = month2, endDay = day2;
+    const int endKey = endYear * 100 + endMonth;
+
+    Impl count(*this);
+    const Date first{year1, month1, day1}, last{year2, month2, day2};
+    if (RunningCounts* running = count.Running();
+        running && year1 >= GregorianFirstYear && day1 >= 1 && day1 <= MonthLength(year1, month1) &&
+        day2 >= 1 && day2 <= MonthLength(year2, month2) &&
+        (year1 * 100 + month1) * 100 + day1 <= (year2 * 100 + month2) * 100 + day2 &&
+        fast(*running, first, last, count)) {
+        count.left = true;
+        count.Finish();
+        return true;
+    }
+    int y = year1, m = month1;
+    count.Enter(y, m);
+    bool ok = true;
+    bool more = true;
+    if (y < GregorianFirstYear) {  // months before 1583 count nothing
+        more = endKey >= GregorianFirstYear * 100 + 1;
+        y = GregorianFirstYear;
+        m = 1;
+    }
+    while (more) {
+        count.Enter(y, m);
+        const int length = MonthLength(y, m);
+        int from = (y == year1 && m == month1) ? std::max<int>(day1, 1) : 1;
+        int to = (y == endYear && m == endMonth) ? std::min(endDay, length) : length;
+        if (to < from) from = to;
+        MonthMarks marks;
+        if (readMarks && !count.Marks(y, m, marks)) {
+            ok = false;
+            break;
+        }
+        visit(y, m, marks, DayRange(from, to));
+        if (++m > 12) {
+            m = 1;
+            ++y;
+        }
+        more = y * 100 + m <= endKey;
+    }
+    count.left = true;  // the walk always takes one step past its last month
+    count.Finish();
+    return ok;
+}
+
+bool kvCalendar::CountDaysInRange(u16 year1, u16 month1, u16 day1, u16 year2, u16 month2, u16 day2,
+                                  DayCounts& counts) {
+    counts = DayCounts{};
+    const bool ok = WalkRange(
+        year1, month1, day1, year2, month2, day2, true,
+        [&](RunningCounts& running, const Date& first, const Date& last, Impl& source) {
+            if (running.Count(first, last, source, counts) == RunningCounts::Result::Done)
+                return true;
+            counts = DayCounts{};
+            return false;
+        },
+        [&](int y, int m, const MonthMarks& marks, MonthHolidays range) {
+            AddCounts(counts, CountMask(y, m, marks, range));
+        });
+    if (!ok) counts = DayCounts{};
+    return ok;
+}
+
+bool kvCalendar::CountCountedDays(unsigned flags, u16 year1, u16 month1, u16 day1, u16 year2,
+                                  u16 month2, u16 day2, std::int64_t& count) {
+    count = 0;
+    const bool ok = WalkRange(
+        year1, month1, day1, year2, month2, day2, (flags & SkipHolidays) != 0,
+        [&](RunningCounts& running, const Date& first, const Date& last, Impl& source) {
+            if (running.CountCounted(flags, first, last, source, count) ==
+                RunningCounts::Result::Done)
+                return true;
+            count = 0;
+            return false;
+        },
+        [&](int y, int m, const MonthMarks& marks, MonthHolidays range) {
+            count += std::popcount(CountedDays(y, m, marks, flags, range));
+        });
+    if (!ok) count = 0;
+    return ok;
+}
+
+}  // namespace kv

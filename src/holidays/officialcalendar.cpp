@@ -1,0 +1,135 @@
+// The official production calendar: the built-in table (generated at build time from
+// data/ru-production-calendar.tsv), the Labour Code's rule for the years after it, and the
+// filling of a year file's lines with either.
+
+#include "holidays/officialcalendar.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+#include "calendar/date.h"
+#include "holidays/daymask.h"
+#include "holidays/monthgrid.h"
+#include "text/cp1251.h"
+#include "text/textfile.h"
+
+namespace kv {
+
+namespace {
+
+struct TableMonth {
+    std::uint16_t Year;
+    std::uint8_t Month;
+    MonthHolidays Holidays;
+    MonthHolidays Working;
+};
+
+constexpr TableMonth kTable[] = {
+#include "holidays/officialtable.inc"
+};
+
+constexpr int kTableFirst = std::begin(kTable)->Year;
+constexpr int kTableLast = (std::end(kTable) - 1)->Year;
+
+MonthHolidays Bit(int day) {
+    return MonthHolidays{1} << day;
+}
+
+// The Labour Code's holidays (month, day), in date order.
+constexpr int kLabourHolidays[][2] = {{1, 1}, {1, 2},  {1, 3}, {1, 4}, {1, 5}, {1, 6},  {1, 7},
+                                      {1, 8}, {2, 23}, {3, 8}, {5, 1}, {5, 9}, {6, 12}, {11, 4}};
+
+void LabourCodeMarks(int year, YearMarks& marks) {
+    for (const auto& [month, day] : kLabourHolidays) marks[month].Holidays |= Bit(day);
+    for (const auto& [month, day] : kLabourHolidays) {
+        // Only a decree moves the January holidays.
+        if (month == 1 || WeekdayNumber(day, month, year) < 6) continue;
+        Date d{static_cast<u16>(year), static_cast<u16>(month), static_cast<u16>(day)};
+        for (DayNumber n = DateToDayNumber(d) + 1;; ++n) {
+            DayNumberToDate(n, d);
+            if (d.Year != year) break;  // none of the dates is near the year's end
+            if (WeekdayNumber(d.Day, d.Month, d.Year) >= 6) continue;
+            if (marks[d.Month].Holidays & Bit(d.Day)) continue;
+            marks[d.Month].Holidays |= Bit(d.Day);
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+int OfficialFirstYear() {
+    return kTableFirst;
+}
+int OfficialLastYear() {
+    return kTableLast;
+}
+
+OfficialSource OfficialYearMarks(int year, YearMarks& marks) {
+    marks = {};
+    if (year < kTableFirst || year > MonthGrid::kLastYear) return OfficialSource::None;
+    if (year > kTableLast) {
+        LabourCodeMarks(year, marks);
+        return OfficialSource::LabourCode;
+    }
+    for (const TableMonth& m : kTable)
+        if (m.Year == year) marks[m.Month] = {m.Holidays, m.Working};
+    return OfficialSource::Table;
+}
+
+void FillYearLines(HolidayList& lines, int year, const YearMarks& official, bool keep) {
+    const YearMarks own = ReadYearMarks(lines, year);
+    for (int month = 1; month <= 12; ++month) {
+        MonthMarks marks = official[month];
+        if (keep) {
+            const MonthHolidays taken = own[month].Holidays | own[month].Working;
+            marks.Holidays = own[month].Holidays | (marks.Holidays & ~taken);
+            marks.Working = own[month].Working | (marks.Working & ~taken);
+        }
+        PutMonthMarks(lines, static_cast<u16>(month), marks);
+    }
+}
+
+FillOutcome FillYearFile(const std::string& path, int year, bool keep, bool onlyIfAbsent) {
+    FillOutcome outcome;
+    YearMarks official;
+    const OfficialSource source = OfficialYearMarks(year, official);
+    if (source == OfficialSource::None) {
+        outcome.Error = KV_TEXT("Нет данных производственного календаря за ") +
+                        std::to_string(year) + KV_TEXT(" год");
+        return outcome;
+    }
+    HolidayList lines;
+    std::string error;
+    const YearFileState state = ReadYearFile(path, lines, error);
+    if (state == YearFileState::Unreadable) {
+        outcome.Error = error;
+        return outcome;
+    }
+    if (onlyIfAbsent && state != YearFileState::Absent) {
+        outcome.Ok = true;
+        return outcome;
+    }
+    FillYearLines(lines, year, official, keep);
+    if (!WriteTextLines(path, lines, error)) {
+        outcome.Error = KV_TEXT("Не удалось записать файл праздников: ") + error;
+        return outcome;
+    }
+    outcome.Ok = true;
+    outcome.Source = source;
+    return outcome;
+}
+
+std::string FillMessage(int year, const FillOutcome& outcome) {
+    if (!outcome.Ok) return outcome.Error;
+    std::string text = KV_TEXT("Праздники и рабочие дни за ") + std::to_string(year) +
+                       KV_TEXT(" год заполнены по производственному календарю");
+    if (outcome.Source == OfficialSource::LabourCode)
+        text += KV_TEXT(
+            " (праздники по Трудовому кодексу; переносы выходных дней за этот год "
+            "ещё не известны)");
+    return text;
+}
+
+}  // namespace kv

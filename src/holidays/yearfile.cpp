@@ -1,0 +1,176 @@
+// The year file format: recognising and writing the lines of a year file ("05:> 1 2 3"), and
+// reading a year file's lines from disk. Pure functions over the text; no calendar state.
+
+#include "holidays/yearfile.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "holidays/daymask.h"
+#include "text/cp1251.h"
+#include "text/strings.h"
+#include "text/textfile.h"
+
+namespace kv {
+
+namespace {
+
+constexpr std::string_view kSeparator = ":>";
+constexpr int kMaxDayFields = 255;  // the field reader stops there, so the day reader does too
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+bool IsDaySeparator(char c) {
+    return c == ' ' || c == ',' || c == ';';
+}
+
+}  // namespace
+
+// A month line: the trimmed line has a ":>" and a whole number before its first one. Gives the
+// number and the text after the separator.
+bool RecogniseMonthLine(std::string_view line, std::int32_t& month, std::string_view& days) {
+    line = TrimBlanks(line);
+    if (line.empty()) return false;
+    const std::size_t sep = line.find(kSeparator);
+    if (sep == std::string_view::npos) return false;
+    if (!ParseInt32(TrimBlanks(line.substr(0, sep)), month)) return false;
+    days = line.substr(sep + kSeparator.size());
+    return true;
+}
+
+// The days 1..monthLength named by the fields of a month line's day text. Fields are the runs
+// between blanks, commas and semicolons; anything that is not such a day is skipped.
+MonthHolidays DaysOfLine(std::string_view text, int monthLength) {
+    MonthHolidays days = 0;
+    std::size_t i = 0;
+    for (int field = 0; field < kMaxDayFields; ++field) {
+        while (i < text.size() && IsDaySeparator(text[i])) ++i;
+        if (i == text.size()) break;
+        const std::size_t start = i;
+        while (i < text.size() && !IsDaySeparator(text[i])) ++i;
+        std::int32_t day = 0;
+        if (ParseInt32(text.substr(start, i - start), day) && day >= 1 && day <= monthLength)
+            days |= MonthHolidays{1} << day;
+    }
+    return days;
+}
+
+bool RecogniseWorkLine(std::string_view line, std::int32_t& month, std::string_view& days) {
+    line = TrimBlanks(line);
+    if (line.empty() || (line.front() != 'W' && line.front() != 'w')) return false;
+    const std::size_t sep = line.find(kSeparator);
+    if (sep == std::string_view::npos) return false;
+    // ParseInt32 takes a sign; a month number here is digits only.
+    const std::string_view number = TrimBlanks(line.substr(1, sep - 1));
+    if (number.empty() || number.front() < '0' || number.front() > '9') return false;
+    if (!ParseInt32(number, month) || month < 1 || month > 12) return false;
+    days = line.substr(sep + kSeparator.size());
+    return true;
+}
+
+namespace {
+
+std::string MarksLine(std::string line, MonthHolidays days) {
+    line += kSeparator;
+    for (int d = 1; d <= 31; ++d) {
+        if (days & (MonthHolidays{1} << d)) {
+            line += ' ';
+            line += std::to_string(d);
+        }
+    }
+    return line;
+}
+
+}  // namespace
+
+std::string MonthLine(u16 month, MonthHolidays days) {
+    return MarksLine(IntToZeroText(month, 2), days);
+}
+
+std::string WorkLine(u16 month, MonthHolidays days) {
+    return MarksLine("W" + IntToZeroText(month, 2), days);
+}
+
+YearMarks ReadYearMarks(const HolidayList& lines, int year) {
+    YearMarks marks;
+    std::array<bool, 13> seenMonth{}, seenWork{};
+    for (const std::string& line : lines) {
+        std::int32_t month = 0;
+        std::string_view days;
+        if (RecogniseMonthLine(line, month, days)) {
+            if (month < 1 || month > 12 || seenMonth[month]) continue;
+            seenMonth[month] = true;
+            marks[month].Holidays = DaysOfLine(days, MonthLength(year, month));
+        } else if (RecogniseWorkLine(line, month, days)) {
+            if (seenWork[month]) continue;
+            seenWork[month] = true;
+            marks[month].Working = DaysOfLine(days, MonthLength(year, month));
+        }
+    }
+    // A working mark means something only on a Saturday or Sunday, and a day marked both ways
+    // is a holiday.
+    for (int month = 1; month <= 12; ++month)
+        marks[month].Working &= WeekendDays(year, month) & ~marks[month].Holidays;
+    return marks;
+}
+
+void PutMonthMarks(HolidayList& lines, u16 month, const MonthMarks& marks) {
+    std::size_t monthAt = lines.size();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::int32_t number = 0;
+        std::string_view days;
+        if (RecogniseMonthLine(lines[i], number, days) && number == month) {
+            lines[i] = MonthLine(month, marks.Holidays);
+            monthAt = i;
+            break;
+        }
+    }
+    if (monthAt == lines.size()) lines.push_back(MonthLine(month, marks.Holidays));
+    for (std::string& line : lines) {
+        std::int32_t number = 0;
+        std::string_view days;
+        if (RecogniseWorkLine(line, number, days) && number == month) {
+            line = WorkLine(month, marks.Working);
+            return;
+        }
+    }
+    if (marks.Working != 0)
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(monthAt) + 1,
+                     WorkLine(month, marks.Working));
+}
+
+bool HasMarks(const YearMarks& marks) {
+    for (const MonthMarks& m : marks)
+        if (m.Holidays != 0 || m.Working != 0) return true;
+    return false;
+}
+
+// Reads a year file. A path that exists as anything but a readable file, or whose existence
+// cannot be told, is unreadable: only a file known to be missing counts as "no holidays".
+YearFileState ReadYearFile(const std::string& path, HolidayList& lines, std::string& error) {
+    lines.clear();
+    error.clear();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR) return YearFileState::Absent;
+        error =
+            KV_TEXT("Не удалось прочитать файл праздников: ") + path + ": " + std::strerror(err);
+        return YearFileState::Unreadable;
+    }
+    std::string reason;
+    if (!ReadTextLines(path, lines, reason)) {
+        lines.clear();
+        error = KV_TEXT("Не удалось прочитать файл праздников: ") + reason;
+        return YearFileState::Unreadable;
+    }
+    return YearFileState::Read;
+}
+
+}  // namespace kv
