@@ -319,6 +319,9 @@ TEST(XlsxPackage, AWorkbookBombIsRefusedAsTooLargeBeforeItIsUnpacked) {
 TEST(XlsxPackage, SavingALargeSheetDoesNotHoldItsText) {
     // The changed sheet goes into the package packed as it is written: the save needs a few times
     // the packed size, not the size of the text on top of the parsed sheet.
+#if defined(__SANITIZE_ADDRESS__) || KV_HAS_ASAN
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks, so resident memory says nothing";
+#endif
     TempDir dir;
     const std::string path = dir.File("rows.xlsx");
     std::string rows;
