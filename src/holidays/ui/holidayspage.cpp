@@ -349,12 +349,15 @@ void HolidaysPage::N8Click() {
     }
     bool keep = false;
     if (calendar_.YearHasMarks()) {
-        keep = !Dialogs().Confirm(
+        const auto answer = Dialogs().AskYesNoCancel(
             window(), ToQ(KV_TEXT("Праздники по умолчанию")),
             ToQ(KV_TEXT("В файле за ") + std::to_string(year) +
                 KV_TEXT(" год уже есть отмеченные дни.\n\n"
                         "Да - заменить их официальными праздниками и рабочими днями.\n"
-                        "Нет - оставить свои отметки и добавить официальные на остальные дни.")));
+                        "Нет - оставить свои отметки и добавить официальные на остальные дни.\n"
+                        "Отмена - ничего не менять.")));
+        if (answer == UserDialogs::Answer::Cancel) return;
+        keep = answer == UserDialogs::Answer::No;
     }
     const FillOutcome outcome = calendar_.FillOfficialYear(keep);
     if (outcome.Ok)

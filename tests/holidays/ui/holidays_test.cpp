@@ -290,10 +290,17 @@ TEST_F(HolidaysTest, F6MarksAndClearsAWorkingSaturdayAndTheStatisticsFollow) {
 
 TEST_F(HolidaysTest, N8FillsTheYearAndAsksBeforeTouchingMarks) {
     EXPECT_TRUE(page->N8->isVisible());
-    // The year has the clerk's marks: "No" keeps them and adds the official ones.
-    dialogs.confirmAnswer = false;
+    // The year has the clerk's marks: "Cancel" leaves the file as it is.
+    const QByteArray before = ReadFile(Path("YE2024.ckv"));
+    dialogs.threeWayAnswer = UserDialogs::Answer::Cancel;
     page->N8->trigger();
     ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_EQ(ReadFile(Path("YE2024.ckv")), before);
+    EXPECT_TRUE(dialogs.infos.isEmpty());
+    // "No" keeps them and adds the official ones.
+    dialogs.threeWayAnswer = UserDialogs::Answer::No;
+    page->N8->trigger();
+    ASSERT_EQ(dialogs.questions.size(), 2);
     QByteArray file = ReadFile(Path("YE2024.ckv"));
     EXPECT_TRUE(file.startsWith("01:> 1 2 3 4 5 6 7 8\r\n02:> 23\r\n")) << file.toStdString();
     EXPECT_TRUE(file.contains("04:> 29 30\r\nW04:> 27\r\n"));
@@ -304,9 +311,9 @@ TEST_F(HolidaysTest, N8FillsTheYearAndAsksBeforeTouchingMarks) {
     calendar->AddHoliday(15);
     ASSERT_TRUE(calendar->SaveHolidayFile());
     page->N8->trigger();
-    EXPECT_EQ(dialogs.questions.size(), 2);
+    EXPECT_EQ(dialogs.questions.size(), 3);
     EXPECT_TRUE(ReadFile(Path("YE2024.ckv")).startsWith("01:> 1 2 3 4 5 6 7 8 15\r\n"));
-    dialogs.confirmAnswer = true;
+    dialogs.threeWayAnswer = UserDialogs::Answer::Yes;
     page->N8->trigger();
     EXPECT_TRUE(ReadFile(Path("YE2024.ckv")).startsWith("01:> 1 2 3 4 5 6 7 8\r\n"));
     EXPECT_FALSE(calendar->IsHoliday(15));
@@ -315,11 +322,11 @@ TEST_F(HolidaysTest, N8FillsTheYearAndAsksBeforeTouchingMarks) {
     // A year without marks is filled without a question; a year before the table is left.
     calendar->SetYear(2025);
     page->N8->trigger();
-    EXPECT_EQ(dialogs.questions.size(), 3);
+    EXPECT_EQ(dialogs.questions.size(), 4);
     EXPECT_TRUE(ReadFile(Path("YE2025.ckv")).startsWith("01:> 1 2 3 4 5 6 7 8\r\n"));
     calendar->SetYear(1999);
     page->N8->trigger();
-    EXPECT_EQ(dialogs.questions.size(), 3);
+    EXPECT_EQ(dialogs.questions.size(), 4);
     EXPECT_TRUE(dialogs.infos.last().contains("1999"));
     calendar->SetYear(2024);  // 1999 is saved on leaving, as any shown month
     EXPECT_EQ(ReadFile(Path("YE1999.ckv")), "01:>\r\n");
