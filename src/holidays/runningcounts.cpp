@@ -1,5 +1,7 @@
 #include "holidays/runningcounts.h"
 
+#include "holidays/daymask.h"
+
 #include <algorithm>
 #include <bit>
 
@@ -8,17 +10,6 @@ namespace kv {
 namespace {
 
 constexpr int kLast = 9999;
-
-void Add(DayCounts& total, const DayCounts& c) {
-    total.WorkDays += c.WorkDays;
-    total.Saturdays += c.Saturdays;
-    total.Sundays += c.Sundays;
-    total.Holidays += c.Holidays;
-    total.HolidaysOnWorkDays += c.HolidaysOnWorkDays;
-    total.HolidaysOnSaturdays += c.HolidaysOnSaturdays;
-    total.HolidaysOnSundays += c.HolidaysOnSundays;
-    total.WorkingWeekendDays += c.WorkingWeekendDays;
-}
 
 void Subtract(DayCounts& total, const DayCounts& c) {
     total.WorkDays -= c.WorkDays;
@@ -54,11 +45,11 @@ void RunningCounts::Extend(int year, Source& source) {
         DayCounts total;
         for (int m = 1; m <= 12; ++m) {
             data.Start[m - 1] = total;
-            Add(total, counting_.Count(y, m, data.Months[m], DaysUpTo(MonthLength(y, m))));
+            AddCounts(total, counting_.Count(y, m, data.Months[m], DaysUpTo(MonthLength(y, m))));
         }
         data.Start[12] = total;
         DayCounts next = yearStart_.back();
-        Add(next, total);
+        AddCounts(next, total);
         yearStart_.push_back(next);
         unreadable_.push_back(unreadable_.back() + (months ? 0 : 1));
     }
@@ -102,8 +93,8 @@ std::int64_t RunningCounts::Stepped(unsigned f, int year, int month, int day) {
 DayCounts RunningCounts::Prefix(int year, int month, int day) const {
     const std::size_t i = static_cast<std::size_t>(year - kFirst);
     DayCounts counts = yearStart_[i];
-    Add(counts, years_[i].Start[month - 1]);
-    Add(counts, counting_.Count(year, month, years_[i].Months[month], DaysUpTo(day)));
+    AddCounts(counts, years_[i].Start[month - 1]);
+    AddCounts(counts, counting_.Count(year, month, years_[i].Months[month], DaysUpTo(day)));
     return counts;
 }
 
