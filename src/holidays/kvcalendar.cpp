@@ -211,12 +211,22 @@ std::string kvCalendar::FillMissingYearFiles(bool tableYears, int currentYear) {
         }
     }
     closeRun();
+    // The years come first: a status line that is too narrow cuts the rest off.
     std::string text;
     if (!written.empty()) {
-        text = KV_TEXT("Созданы файлы праздников по производственному календарю за ") + written;
-        if (labourCode)
-            text += KV_TEXT(" (праздники по Трудовому кодексу; переносы выходных дней за ") +
-                    std::to_string(currentYear) + KV_TEXT(" год ещё не известны)");
+        const std::string year = std::to_string(currentYear);
+        text = KV_TEXT("Созданы праздники за ") + written;
+        if (!labourCode)
+            text += KV_TEXT(" по производственному календарю");
+        else if (written == year)
+            text += KV_TEXT(
+                " по Трудовому кодексу (переносы выходных дней за этот год ещё не "
+                "известны)");
+        else
+            text += KV_TEXT(" по производственному календарю, за ") + year +
+                    KV_TEXT(
+                        " - по Трудовому кодексу (переносы выходных дней за этот год ещё не "
+                        "известны)");
     }
     if (!failure.empty()) text += (text.empty() ? "" : "; ") + failure;
     return text;

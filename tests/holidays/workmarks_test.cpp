@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "holiday_fixture.h"
+#include "text/cp1251.h"
 
 namespace kv {
 namespace {
@@ -128,6 +131,23 @@ TEST_F(WorkMarks, OfficialYearTotals) {
                                           12, 31, count));
         EXPECT_EQ(count, total);
     }
+}
+
+// The start-up message names the years first, so a narrow status line still shows them, and
+// says which years follow the Labour Code rule.
+TEST_F(WorkMarks, StartUpFillNamesTheYearsFirst) {
+    auto cal = Open(Date{2028, 3, 1});
+    EXPECT_EQ(cal->FillMissingYearFiles(false, 2028),
+              KV_TEXT("Созданы праздники за 2028 по Трудовому кодексу (переносы выходных "
+                      "дней за этот год ещё не известны)"));
+    EXPECT_EQ(cal->FillMissingYearFiles(false, 2028), "");  // the file is there now
+    EXPECT_EQ(cal->FillMissingYearFiles(true, 2029),
+              KV_TEXT("Созданы праздники за 2000-2027, 2029 по производственному "
+                      "календарю, за 2029 - по Трудовому кодексу (переносы выходных дней за этот "
+                      "год ещё не известны)"));
+    std::remove(cal->HolidayFilePath(2010).c_str());
+    EXPECT_EQ(cal->FillMissingYearFiles(true, 2024),
+              KV_TEXT("Созданы праздники за 2010 по производственному календарю"));
 }
 
 TEST(OfficialCalendar, LabourCodeRuleAfterTheTableAndNothingBeforeIt) {

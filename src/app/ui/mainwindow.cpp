@@ -1,5 +1,7 @@
 #include "app/ui/mainwindow.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -7,6 +9,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -225,10 +228,15 @@ void TForm1::WorkbookOpened() {
 
 void TForm1::ShowStatusTime() {
     // A start-up message follows the time in the status line for a while.
-    QString text = StatusLineText(true);
+    // While it is shown the time steps aside, and the message is cut to the room the date
+    // leaves; the whole message stays in the tooltip.
+    QString text = StatusLineText(statusNoteTicks_ == 0);
     if (statusNoteTicks_ > 0) {
         --statusNoteTicks_;
-        text += QStringLiteral("   ") + statusNote_;
+        text += QStringLiteral("   ");
+        const QFontMetrics metrics(Label20->font());
+        const int room = Label20->contentsRect().width() - metrics.horizontalAdvance(text);
+        text += metrics.elidedText(statusNote_, Qt::ElideRight, std::max(room, 0));
     }
     Label20->setText(text);
 }
@@ -273,6 +281,7 @@ void TForm1::DeferredStartUp() {
     if (!filled.empty()) {
         statusNote_ = ToQ(filled);
         statusNoteTicks_ = 15;
+        Label20->setToolTip(Label20->toolTip() + QLatin1Char('\n') + statusNote_);
         ShowStatusTime();
     }
     calendar.LoadHolidayFile();
@@ -334,8 +343,13 @@ void TForm1::TN1Change(int newTab) {
     if (newTab != kPageCalc) ShowMenuItem(N1, false);
     // The holidays page says how days are marked; the other pages point at the menu.
     Label10->setText(newTab == kPageHolidays
-                         ? ToQ(KV_TEXT("Праздник: F7/F8, двойной щелчок; МЕНЮ - правая кнопка"))
+                         ? ToQ(KV_TEXT("Праздник F7/F8, рабочий день F6; МЕНЮ - правая кнопка"))
                          : ToQ(KV_TEXT("Правая кнопка мыши - МЕНЮ.")));
+    Label10->setToolTip(
+        newTab == kPageHolidays
+            ? ToQ(KV_TEXT("F7 - праздник, F8 - снять праздник, F6 - рабочая суббота или "
+                          "воскресенье; двойной щелчок по дню ставит или снимает праздник"))
+            : QString());
     if (newTab == kPageService) {
         for (QAction* a : {N6, N10, N11}) {
             ShowMenuItem(a, true);

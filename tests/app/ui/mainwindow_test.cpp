@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -360,11 +361,13 @@ TEST_F(MainWindowTest, TheHolidaysPageSaysHowDaysAreMarked) {
     const QString menuHint = Q(KV_TEXT("Правая кнопка мыши - МЕНЮ."));
     EXPECT_EQ(f.Label10->text(), menuHint);
     f.TN1->setCurrentIndex(2);
-    EXPECT_TRUE(f.Label10->text().contains("F7")) << f.Label10->text().toStdString();
-    EXPECT_TRUE(f.Label10->text().contains(Q(KV_TEXT("двойной щелчок"))));
+    for (const char* key : {"F7", "F8", "F6"})
+        EXPECT_TRUE(f.Label10->text().contains(key)) << f.Label10->text().toStdString();
     EXPECT_TRUE(f.Label10->text().contains(Q(KV_TEXT("правая кнопка")), Qt::CaseInsensitive));
+    EXPECT_TRUE(f.Label10->toolTip().contains(Q(KV_TEXT("двойной щелчок"))));
     f.TN1->setCurrentIndex(3);
     EXPECT_EQ(f.Label10->text(), menuHint);
+    EXPECT_TRUE(f.Label10->toolTip().isEmpty());
 }
 
 TEST(QtTranslation, QtsOwnTextsAreRussian) {
@@ -394,10 +397,10 @@ TEST_F(MainWindowTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheWindowSti
 
 TEST_F(MainWindowTest, AYearFileThatCannotBeWrittenIsReported) {
     // The 2024 file is a folder: it can be neither read nor replaced, by the start-up fill
-    // either, which says so in the status line.
+    // either, which says so in the status line; the whole message is in its tooltip.
     ASSERT_TRUE(QDir(dir.path()).mkdir("YE2024.ckv"));
     TForm1& f = Start();
-    EXPECT_TRUE(f.Label20->text().contains("YE2024.ckv")) << f.Label20->text().toStdString();
+    EXPECT_TRUE(f.Label20->toolTip().contains("YE2024.ckv")) << f.Label20->toolTip().toStdString();
     f.TN1->setCurrentIndex(2);
     f.Calendar().SetCalendarDate(Date{2024, 1, 3});
     f.HolPage->kvCalendar1->setFocus();
@@ -442,8 +445,13 @@ TEST_F(MainWindowTest, AFreshDataFolderGetsTheOfficialYearsAndTheCurrentOne) {
     EXPECT_EQ(ReadFile(Path("YE2010.ckv")), "05:> 3\r\n");
     EXPECT_TRUE(QFile::exists(Path(QString("YE%1.ckv").arg(QDate::currentDate().year()))));
     EXPECT_FALSE(QFile::exists(Path("YE1999.ckv")));
-    EXPECT_TRUE(f.Label20->text().contains(Q(KV_TEXT("Созданы файлы праздников"))))
+    // The status line names the years within the window's width, the tooltip says it all.
+    EXPECT_TRUE(f.Label20->text().contains(Q(KV_TEXT("Созданы праздники за 2000-2009"))))
         << f.Label20->text().toStdString();
+    EXPECT_LE(QFontMetrics(f.Label20->font()).horizontalAdvance(f.Label20->text()),
+              f.Label20->contentsRect().width());
+    EXPECT_TRUE(f.Label20->toolTip().contains(Q(KV_TEXT("по производственному календарю"))))
+        << f.Label20->toolTip().toStdString();
     EXPECT_TRUE(dialogs.errors.isEmpty());
     // 2024 counts 248 working days at once.
     CalculatorPage& p = *f.CalcPage;
