@@ -85,12 +85,14 @@ const Command* FindCommand(const std::string& name) {
 
 // Usage lines under a heading, indented by two blanks.
 void PrintUsage(std::ostream& out, const Command& c) {
-    std::string usage = c.Usage;
+    const std::string usage = c.Usage;
     for (std::size_t start = 0; start < usage.size();) {
         const std::size_t end = usage.find('\n', start);
-        // A continued line keeps its indent under the command's name.
-        out << (start == 0 ? "  kronvel-cli " : "              ")
-            << usage.substr(start, end - start) << "\n";
+        const std::string line = usage.substr(start, end - start);
+        // A line that names the command again is a form of its own; a continued line keeps its
+        // indent under the command's name.
+        const bool form = line.starts_with(std::string(c.Name) + " ");
+        out << (form ? "  kronvel-cli " : "              ") << line << "\n";
         start = end == std::string::npos ? usage.size() : end + 1;
     }
 }

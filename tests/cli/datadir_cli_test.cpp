@@ -91,7 +91,7 @@ TEST_F(DataDirCli, EveryCommandHasItsOwnHelp) {
     ASSERT_EQ(RunCli("--help", ""), 0);
     const std::string overview = out_;
     EXPECT_NE(overview.find("KRONVEL_DATA_DIR"), std::string::npos);
-    for (const char* command : {"calc", "month", "batch", "protocol", "sheet"}) {
+    for (const char* command : {"calc", "month", "batch", "protocol", "sheet", "holidays"}) {
         SCOPED_TRACE(command);
         const std::string usage = std::string("  kronvel-cli ") + command + " ";
         EXPECT_NE(overview.find(usage), std::string::npos) << overview;
@@ -100,6 +100,8 @@ TEST_F(DataDirCli, EveryCommandHasItsOwnHelp) {
         EXPECT_EQ(out_.find("usage:\n" + usage), 0u) << out_;
         EXPECT_EQ(err_, "");
     }
+    // Each form of a command is a usage line of its own.
+    EXPECT_NE(overview.find("  kronvel-cli holidays fill "), std::string::npos) << overview;
     // After "--" it is an argument like any other.
     EXPECT_EQ(RunCli("calc", "-- --help 1 2"), 1);  // not a date
     EXPECT_NE(out_.find("Date1=--help"), std::string::npos) << out_;
