@@ -185,16 +185,28 @@ std::string SettingsFile::Bytes() const {
 
 bool SettingsFile::WriteString(std::string_view section, std::string_view key,
                                std::string_view value, std::string& error) {
+    const std::pair<std::string_view, std::string_view> one{key, value};
+    return WriteStrings(section, {&one, 1}, error);
+}
+
+bool SettingsFile::WriteStrings(std::string_view section, KeyValues values, std::string& error) {
     error.clear();
     if (!readError_.empty()) {
         error = readError_;
         return false;
     }
-    if (!CheckWritable(section, key, value, error)) return false;
-    section = TrimIni(section);
-    key = TrimIni(key);
+    for (const auto& [key, value] : values)
+        if (!CheckWritable(section, key, value, error)) return false;
     const std::vector<Line> before = lines_;
+    for (const auto& [key, value] : values) Put(TrimIni(section), TrimIni(key), value);
+    if (!WriteFileAtomic(path_, Bytes(), error)) {
+        lines_ = before;
+        return false;
+    }
+    return true;
+}
 
+void SettingsFile::Put(std::string_view section, std::string_view key, std::string_view value) {
     if (const auto at = FindKeyLine(section, key)) {
         // The key keeps its spelling in the file; only the value changes.
         const std::string name(Classify(lines_[*at].Text).Name);
@@ -229,12 +241,6 @@ bool SettingsFile::WriteString(std::string_view section, std::string_view key,
             lines_.push_back({keyLine, std::string(kNewLine)});
         }
     }
-
-    if (!WriteFileAtomic(path_, Bytes(), error)) {
-        lines_ = before;
-        return false;
-    }
-    return true;
 }
 
 bool SettingsFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value,
@@ -287,10 +293,14 @@ CalcSettings LoadCalcSettings(const std::string& path) {
 }
 
 bool SaveCalcSettings(const std::string& path, const CalcSettings& settings, std::string& error) {
+    const std::string mode = std::to_string(settings.Mode);
+    const std::string condition = std::to_string(settings.Condition);
+    const std::pair<std::string_view, std::string_view> values[] = {
+        {"Mode", mode},
+        {"Condition", condition},
+        {"WithoutHoliday", settings.WithoutHoliday ? "1" : "0"}};
     SettingsFile file(path);
-    return file.WriteInteger(kSectionAny, "Mode", settings.Mode, error) &&
-           file.WriteInteger(kSectionAny, "Condition", settings.Condition, error) &&
-           file.WriteBool(kSectionAny, "WithoutHoliday", settings.WithoutHoliday, error);
+    return file.WriteStrings(kSectionAny, values, error);
 }
 
 std::vector<std::pair<std::string, std::string>> VersionSectionValues(std::string_view lastQuit) {
@@ -306,30 +316,39 @@ std::vector<std::pair<std::string, std::string>> VersionSectionValues(std::strin
 }
 
 bool WriteVersionSection(const std::string& path, std::string_view lastQuit, std::string& error) {
-    for (const auto& [key, value] : VersionSectionValues(lastQuit))
-        if (!IniWriteString(path, kSectionVersion, key, value, error)) return false;
-    return true;
+    const auto pairs = VersionSectionValues(lastQuit);
+    std::vector<std::string> trimmed;
+    std::vector<std::pair<std::string_view, std::string_view>> values;
+    trimmed.reserve(pairs.size());
+    for (const auto& [key, value] : pairs) {
+        trimmed.push_back(TrimmedCopy(value));
+        values.emplace_back(key, trimmed.back());
+    }
+    SettingsFile file(path);
+    return file.WriteStrings(kSectionVersion, values, error);
 }
 
 SheetScanSettings ReadAndStoreSheetScanSettings(const std::string& path, std::string_view section,
                                                 std::string& error) {
     const SheetScanSettings d;
     SheetScanSettings s;
-    s.MaxLinesForCalc = IniReadInteger(path, section, "MaxLinesForCalc", d.MaxLinesForCalc);
-    s.LineStart = IniReadInteger(path, section, "LineStart", d.LineStart);
-    s.LineEnd = IniReadInteger(path, section, "LineEnd", d.LineEnd);
-    s.NumColStart = IniReadInteger(path, section, "NumColStart", d.NumColStart);
-    s.StringStart = IniReadString(path, section, "StringStart", d.StringStart);
-    s.StringEnd = IniReadString(path, section, "StringEnd", d.StringEnd);
-    error.clear();
-    const bool stored =
-        IniWriteInteger(path, section, "MaxLinesForCalc", s.MaxLinesForCalc, error) &&
-        IniWriteInteger(path, section, "NumColStart", s.NumColStart, error) &&
-        IniWriteInteger(path, section, "LineStart", s.LineStart, error) &&
-        IniWriteInteger(path, section, "LineEnd", s.LineEnd, error) &&
-        IniWriteString(path, section, "StringStart", s.StringStart, error) &&
-        IniWriteString(path, section, "StringEnd", s.StringEnd, error);
-    if (!stored && error.empty()) error = path + ": cannot be written";
+    SettingsFile file(path);
+    s.MaxLinesForCalc = file.ReadInteger(section, "MaxLinesForCalc", d.MaxLinesForCalc);
+    s.LineStart = file.ReadInteger(section, "LineStart", d.LineStart);
+    s.LineEnd = file.ReadInteger(section, "LineEnd", d.LineEnd);
+    s.NumColStart = file.ReadInteger(section, "NumColStart", d.NumColStart);
+    s.StringStart = TrimmedCopy(file.ReadString(section, "StringStart", d.StringStart));
+    s.StringEnd = TrimmedCopy(file.ReadString(section, "StringEnd", d.StringEnd));
+    // One replacement of the file for all six keys.
+    const std::string maxLines = std::to_string(s.MaxLinesForCalc);
+    const std::string numCol = std::to_string(s.NumColStart);
+    const std::string lineStart = std::to_string(s.LineStart);
+    const std::string lineEnd = std::to_string(s.LineEnd);
+    const std::pair<std::string_view, std::string_view> values[] = {
+        {"MaxLinesForCalc", maxLines}, {"NumColStart", numCol},        {"LineStart", lineStart},
+        {"LineEnd", lineEnd},          {"StringStart", s.StringStart}, {"StringEnd", s.StringEnd}};
+    if (!file.WriteStrings(section, values, error) && error.empty())
+        error = path + ": cannot be written";
     return s;
 }
 

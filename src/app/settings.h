@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,6 +56,10 @@ class SettingsFile {
     bool WriteInteger(std::string_view section, std::string_view key, std::int32_t value,
                       std::string& error);
     bool WriteBool(std::string_view section, std::string_view key, bool value, std::string& error);
+    // Several keys of one section, in their order, with one replacement of the file: all of
+    // them are written or none.
+    using KeyValues = std::span<const std::pair<std::string_view, std::string_view>>;
+    bool WriteStrings(std::string_view section, KeyValues values, std::string& error);
 
     // The file's bytes as they would be written now.
     std::string Bytes() const;
@@ -65,6 +70,8 @@ class SettingsFile {
         std::string End;  // "\r\n", "\n", "\r", or empty for a last line without an ending
     };
     std::optional<std::size_t> FindKeyLine(std::string_view section, std::string_view key) const;
+    // Sets the key's line in memory; the names are trimmed and the value checked already.
+    void Put(std::string_view section, std::string_view key, std::string_view value);
 
     std::string path_;
     std::string readError_;

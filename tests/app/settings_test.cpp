@@ -276,6 +276,9 @@ TEST_F(SettingsTest, FailedWritesSayWhyAndChangeNothing) {
     EXPECT_FALSE(file.WriteString(" ", "Mode", "1", error));
     EXPECT_EQ(Get(), "[ANY]\r\nMode=1\r\n");
     EXPECT_EQ(file.Bytes(), "[ANY]\r\nMode=1\r\n");
+    // The keys of a record go in together: one bad value and none of them is written.
+    EXPECT_FALSE(WriteVersionSection(path_, "15.07.2001\n[ANY]", error));
+    EXPECT_EQ(Get(), "[ANY]\r\nMode=1\r\n");
 
     // A failed write leaves the object as the file is.
     SettingsFile gone(missing);
