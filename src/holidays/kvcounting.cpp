@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -21,6 +22,19 @@ namespace {
 
 bool InGridYears(int year) {
     return year >= MonthGrid::kFirstYear && year <= MonthGrid::kLastYear;
+}
+
+// What a step of n days knows before it counts: a negative count finds nothing, 0 finds the day
+// itself, and nothing is found from outside the grid's years and months. Empty when it counts.
+std::optional<bool> SettledStep(u16 year, u16 month, u16 day, std::int32_t n, Date& result) {
+    result = Date{};
+    if (n < 0) return false;
+    if (n == 0) {
+        result = Date{year, month, day};
+        return true;
+    }
+    if (!InGridYears(year) || month < 1 || month > 12) return false;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -135,6 +149,27 @@ struct kvCalendar::Impl final : RunningCounts::Source {
     // month's holidays in memory must be those of its file (the count looks at both).
     RunningCounts* Running();
 
+    // A step of n days from `from` taken with the running counts (their Forward or Backward),
+    // when there are any and `usable` says the step may be: true when they settled it (`found`
+    // says whether a day was found), false when the months have to be walked after all.
+    using RunningStep = RunningCounts::Result (RunningCounts::*)(unsigned, const Date&,
+                                                                 std::int32_t, Source&, Date&);
+    bool SettledByRunning(RunningStep step, bool usable, unsigned flags, const Date& from,
+                          std::int32_t n, Date& result, bool& found) {
+        RunningCounts* running = Running();
+        if (!running || !usable) return false;
+        const RunningCounts::Result r = (running->*step)(flags, from, n, *this, result);
+        if (r == RunningCounts::Result::Unreadable) {
+            result = Date{};
+            return false;
+        }
+        if (r != RunningCounts::Result::Done) result = Date{};
+        left = true;
+        Finish();
+        found = r == RunningCounts::Result::Done;
+        return true;
+    }
+
     YearMap ownYears;
     YearMap& years;
     kvCalendar& cal;
@@ -189,28 +224,16 @@ DayCounts kvCalendar::CountMonthDays() const {
 
 bool kvCalendar::AddDaysSkipping(unsigned flags, u16 year, u16 month, u16 day, std::int32_t n,
                                  Date& result) {
-    result = Date{};
     countError_.clear();
-    if (n < 0) return false;
-    if (n == 0) {
-        result = Date{year, month, day};
-        return true;
-    }
-    if (!InGridYears(year) || month < 1 || month > 12) return false;
+    if (const auto settled = SettledStep(year, month, day, n, result)) return *settled;
 
     Impl count(*this);
-    if (RunningCounts* running = count.Running(); running && year >= GregorianFirstYear) {
-        const Date from{year, month,
-                        static_cast<u16>(std::clamp<int>(day, 1, MonthLength(year, month)))};
-        const auto r = running->Forward(flags, from, n, count, result);
-        if (r != RunningCounts::Result::Unreadable) {
-            if (r != RunningCounts::Result::Done) result = Date{};
-            count.left = true;
-            count.Finish();
-            return r == RunningCounts::Result::Done;
-        }
-        result = Date{};
-    }
+    const Date from{year, month,
+                    static_cast<u16>(std::clamp<int>(day, 1, MonthLength(year, month)))};
+    bool found = false;
+    if (count.SettledByRunning(&RunningCounts::Forward, year >= GregorianFirstYear, flags, from, n,
+                               result, found))
+        return found;
     int y = year, m = month;
     int first = std::clamp<int>(day, 1, MonthLength(y, m));
     count.Enter(y, m);
@@ -220,7 +243,6 @@ bool kvCalendar::AddDaysSkipping(unsigned flags, u16 year, u16 month, u16 day, s
         first = 1;
         count.Enter(y, m);
     }
-    bool found = false;
     std::int32_t remaining = n;
     for (;;) {
         MonthMarks marks;
@@ -248,33 +270,18 @@ bool kvCalendar::AddDaysSkipping(unsigned flags, u16 year, u16 month, u16 day, s
 
 bool kvCalendar::SubtractDaysSkipping(unsigned flags, u16 year, u16 month, u16 day, std::int32_t n,
                                       Date& result) {
-    result = Date{};
     countError_.clear();
-    if (n < 0) return false;
-    if (n == 0) {
-        result = Date{year, month, day};
-        return true;
-    }
-    if (!InGridYears(year) || month < 1 || month > 12) return false;
+    if (const auto settled = SettledStep(year, month, day, n, result)) return *settled;
 
     Impl count(*this);
-    if (RunningCounts* running = count.Running();
-        running && year >= GregorianFirstYear && day >= 1) {
-        const Date from{year, month,
-                        static_cast<u16>(std::min<int>(day, MonthLength(year, month)))};
-        const auto r = running->Backward(flags, from, n, count, result);
-        if (r != RunningCounts::Result::Unreadable) {
-            if (r != RunningCounts::Result::Done) result = Date{};
-            count.left = true;
-            count.Finish();
-            return r == RunningCounts::Result::Done;
-        }
-        result = Date{};
-    }
+    const Date from{year, month, static_cast<u16>(std::min<int>(day, MonthLength(year, month)))};
+    bool found = false;
+    if (count.SettledByRunning(&RunningCounts::Backward, year >= GregorianFirstYear && day >= 1,
+                               flags, from, n, result, found))
+        return found;
     int y = year, m = month;
     int last = std::min<int>(day, MonthLength(y, m));
     count.Enter(y, m);
-    bool found = false;
     std::int32_t remaining = n;
     while (y >= GregorianFirstYear) {  // nothing counts before 1583: the search fails there
         MonthMarks marks;
