@@ -540,6 +540,9 @@ M2 = "Бестолочь. \"Дата2\"={} НЕ корректна !"
 M3 = "Бестолочь. \"Дата2\" меньше, чем \"Дата1\"  !!!"
 
 
+RANGE = "Результат лежит за пределами 1583-9999 годов: \"Кол-во Дней\"={} слишком велико !"
+
+
 def S(n):
     return "Странная ошибка-%d (видимо программист попался бестолковый)" % n
 
@@ -554,11 +557,26 @@ class Fields:
         self.result = b""
 
 
+def too_large(b):
+    """A whole number of days (optional plus sign) that no 32-bit count holds."""
+    t = trim(b)
+    return re.fullmatch(rb"\+?[0-9]+", t) is not None and int(t) > INT32_MAX
+
+
 def clean_count(F):
     if not is_number_text(F.count):
         F.count = b"0"
-    if count_value(F.count) < 0:
+    t = trim(F.count)
+    if count_value(t) < 0 or (len(t) > 1 and t[:1] == b"-" and too_large(t[1:])):
         F.count = b"0"
+
+
+def out_of_years(F):
+    return RANGE.format(dec(F.count))
+
+
+def steps(F):
+    return max(count_value(F.count) - 1, 0)
 
 
 def key(d):
@@ -573,10 +591,13 @@ def calc_all_days(F, mode):
         d1 = text_to_date(F.date1)
         if d1 is None:
             return M1.format(dec(F.date1))
-        k = max(count_value(F.count) - 1, 0)
-        r = add_days(*d1, k)
-        if r is None:
+        if too_large(F.count):
+            return out_of_years(F)
+        if d1[0] < FIRST_YEAR:
             return S(1)
+        r = add_days(*d1, steps(F))
+        if r is None or r[0] > 9999:
+            return out_of_years(F)
         t = date_to_text(*r)
         if t is None:
             return S(2)
@@ -601,10 +622,13 @@ def calc_all_days(F, mode):
         d2 = text_to_date(F.date2)
         if d2 is None:
             return M2.format(dec(F.date2))
-        k = max(count_value(F.count) - 1, 0)
-        r = subtract_days(*d2, k)
-        if r is None:
+        if too_large(F.count):
+            return out_of_years(F)
+        if d2[0] < FIRST_YEAR:
             return S(4)
+        r = subtract_days(*d2, steps(F))
+        if r is None:
+            return out_of_years(F)
         t = date_to_text(*r)
         if t is None:
             return S(5)
@@ -624,9 +648,16 @@ def calc_counted_days(F, mode, rule, holidays, H):
             d1 = text_to_date(F.date1)
             if d1 is None:
                 return M1.format(dec(F.date1))
+            if too_large(F.count):
+                return out_of_years(F)
+            in_years = 1 <= d1[0] <= 9999
+            last = day_number(9999, 12, 31)
+            if in_years and d1[0] >= FIRST_YEAR and steps(F) > last - day_number(*d1):
+                return out_of_years(F)
             r = add_days_skipping(H, flags, *d1, count_value(F.count))
             if r is None:
-                return S(1)
+                # not a year file that failed (that raises): the count ran past the last year
+                return out_of_years(F) if in_years else S(1)
             t = date_to_text(*r)
             if t is None:
                 return S(2)
@@ -651,9 +682,14 @@ def calc_counted_days(F, mode, rule, holidays, H):
             d2 = text_to_date(F.date2)
             if d2 is None:
                 return M2.format(dec(F.date2))
+            if too_large(F.count):
+                return out_of_years(F)
+            in_years = FIRST_YEAR <= d2[0] <= 9999
+            if in_years and steps(F) > day_number(*d2) - day_number(FIRST_YEAR, 1, 1):
+                return out_of_years(F)
             r = subtract_days_skipping(H, flags, *d2, count_value(F.count))
             if r is None:
-                return S(1)
+                return out_of_years(F) if in_years else S(1)
             t = date_to_text(*r)
             if t is None:
                 return S(2)
