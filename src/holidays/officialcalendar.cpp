@@ -123,13 +123,15 @@ FillOutcome FillYearFile(const std::string& path, int year, bool keep, bool only
 
 std::string FillMessage(int year, const FillOutcome& outcome) {
     if (!outcome.Ok) return outcome.Error;
-    std::string text = KV_TEXT("Праздники и рабочие дни за ") + std::to_string(year) +
-                       KV_TEXT(" год заполнены по производственному календарю");
+    const std::string y = std::to_string(year);
+    // After the table there are no working days to fill, only the Labour Code's holidays.
     if (outcome.Source == OfficialSource::LabourCode)
-        text += KV_TEXT(
-            " (праздники по Трудовому кодексу; переносы выходных дней за этот год "
-            "ещё не известны)");
-    return text;
+        return KV_TEXT("Праздники за ") + y +
+               KV_TEXT(
+                   " год заполнены по Трудовому кодексу (переносы выходных дней за этот год "
+                   "ещё не известны)");
+    return KV_TEXT("Праздники и рабочие дни за ") + y +
+           KV_TEXT(" год заполнены по производственному календарю");
 }
 
 }  // namespace kv

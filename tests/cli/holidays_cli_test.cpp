@@ -55,7 +55,14 @@ TEST_F(HolidaysCli, YearAfterTheTableMovesWeekendHolidays) {
     ASSERT_EQ(Run("fill " + Dir() + "2031"), 0) << err_;
     // 2031: 23.02 Sunday -> 24.02; 8.03 Saturday -> 10.03; January holidays never move.
     EXPECT_EQ(out_, "01:> 1 2 3 4 5 6 7 8\n02:> 23 24\n03:> 8 10\n05:> 1 9\n06:> 12\n11:> 4\n");
-    EXPECT_NE(err_.find("2031"), std::string::npos);  // says the transfers are not known yet
+    // It says where the marks come from and that the transfers are not known yet (standard
+    // error is UTF-8).
+    EXPECT_EQ(err_,
+              "kronvel-cli: Праздники за 2031 год заполнены по Трудовому кодексу (переносы "
+              "выходных дней за этот год ещё не известны)\n");
+    // A year of the table needs no such word.
+    ASSERT_EQ(Run("fill " + Dir() + "2024"), 0) << err_;
+    EXPECT_EQ(err_, "");
 }
 
 TEST_F(HolidaysCli, BadYearsAndUnreadableFilesWriteNothing) {
