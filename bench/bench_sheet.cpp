@@ -20,9 +20,9 @@
 #include <random>
 #include <string>
 
-#include "app/settings.h"
 #include "calendar/datetext.h"
 #include "holidays/kvcalendar.h"
+#include "settings/settings.h"
 #include "spreadsheet/sheetbatch.h"
 #include "text/cp1251.h"
 #include "xlsx/workbookfile.h"

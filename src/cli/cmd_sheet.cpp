@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
 #include "calculator/calc.h"
 #include "cli/cli.h"
 #include "holidays/kvcalendar.h"
+#include "settings/settings.h"
 #include "spreadsheet/sheetbatch.h"
 #include "text/cp1251.h"
 #include "xlsx/workbookfile.h"

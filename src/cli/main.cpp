@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/datadir.h"
 #include "cli/cli.h"
+#include "settings/datadir.h"
 #include "text/cp1251.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <iostream>
 
-#include "app/datadir.h"
 #include "cli/cli.h"
+#include "settings/datadir.h"
 #include "text/cp1251.h"
 #include "text/strings.h"
 

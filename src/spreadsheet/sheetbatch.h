@@ -12,10 +12,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings.h"
 #include "calculator/calc.h"
 #include "calendar/date.h"
 #include "service/evaluate.h"
+#include "settings/settings.h"
 #include "spreadsheet/workbook.h"
 
 namespace kv {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings.h"
 #include "fuzz_support.h"
+#include "settings/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     kv::fuzz::ClearScratchDir();

@@ -7,7 +7,7 @@
 
 #include <cstdlib>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "spreadsheet/sheetbatch.h"
 #include "spreadsheet/xlsx_helpers.h"
 #include "text/cp1251.h"

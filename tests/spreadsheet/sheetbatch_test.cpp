@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/settings.h"
 #include "calendar/datetext.h"
 #include "holidays/kvcalendar.h"
+#include "settings/settings.h"
 #include "spreadsheet/xlsx_helpers.h"
 #include "spreadsheet/xlsxmodule.h"
 #include "text/cp1251.h"

@@ -13,7 +13,7 @@
 #include <QUrl>
 #include <algorithm>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "widgets/ui/qtext.h"
 
 // Resources of a static library are registered by hand, once, before their first use.

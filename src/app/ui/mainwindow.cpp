@@ -22,13 +22,13 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "app/settings.h"
 #include "app/ui/aboutbox.h"
 #include "calculator/ui/calcpage.h"
 #include "holidays/ui/calendarpage.h"
 #include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
 #include "service/ui/servicepage.h"
+#include "settings/settings.h"
 #include "text/textfile.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/formats.h"

@@ -5,9 +5,9 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include "app/datadir.h"
 #include "app/ui/aboutbox.h"
 #include "app/ui/mainwindow.h"
+#include "settings/datadir.h"
 #include "widgets/ui/qtext.h"
 
 // Resources of a static library are registered by hand, once, before their first use.

@@ -5,10 +5,10 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/settings.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/program.h"
 #include "calculator/ui/calcpage.h"
+#include "settings/settings.h"
 #include "spreadsheet/ui/sheetrun.h"
 #include "spreadsheet/xlsxmodule.h"
 #include "widgets/ui/dialogs.h"

@@ -14,8 +14,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/settings.h"
 #include "calendar/datetext.h"
+#include "settings/settings.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/formats.h"
 #include "widgets/ui/glyphs.h"

@@ -8,7 +8,7 @@
 #include <QToolButton>
 #include <QWidget>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "spreadsheet/xlsxmodule.h"
 #include "text/cp1251.h"
 #include "widgets/ui/dialogs.h"

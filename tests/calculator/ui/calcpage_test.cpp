@@ -16,8 +16,8 @@
 #include <QToolButton>
 #include <memory>
 
-#include "app/settings.h"
 #include "calculator/ui/calcpage.h"
+#include "settings/settings.h"
 #include "widgets/ui/formats.h"
 #include "widgets/ui/qtext.h"
 #include "widgets/ui/radiogroup.h"

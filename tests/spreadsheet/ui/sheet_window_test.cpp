@@ -17,11 +17,11 @@
 #include <QToolButton>
 #include <memory>
 
-#include "app/settings.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/program.h"
 #include "calculator/ui/calcpage.h"
 #include "service/ui/servicepage.h"
+#include "settings/settings.h"
 #include "spreadsheet/sheetbatch.h"
 #include "spreadsheet/ui/sheetrun.h"
 #include "spreadsheet/xlsx_helpers.h"

@@ -1,4 +1,4 @@
-#include "app/datadir.h"
+#include "settings/datadir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "app/datadir.h"
+#include "settings/datadir.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/settings.h"
+#include "settings/settings.h"
 #include "text/cp1251.h"
 
 namespace kv {
