@@ -37,7 +37,13 @@ void kvCalendar::UpdateCalendar() {
     if (loadedYear_ * 100 + loadedMonth_ != Year() * 100 + Month()) {
         // A failed save stays reported even when the next month reads well.
         lastError_.clear();
-        if (HolidayYesAutoSaveToFile) SaveHolidayFile();
+        if (HolidayYesAutoSaveToFile) {
+            SaveHolidayFile();
+        } else if (auto p = pending_.find(loadedPath_); p != pending_.end() && loadedMonth_ <= 12) {
+            // Without auto-save, the marks of the month left are given up with it.
+            p->second.Changes[loadedMonth_] = {};
+            if (!HasChanges(p->second.Changes)) pending_.erase(p);
+        }
         const std::string saveError = lastError_;
         LoadHolidayFile();
         if (lastError_.empty()) lastError_ = saveError;
@@ -99,12 +105,95 @@ std::string kvCalendar::HolidayFilePath(u16 year) {
 void kvCalendar::LoadHolidayFile() {
     monthMarks_ = {};
     const u16 year = static_cast<u16>(Year());
-    loadedPath_ = HolidayFilePath(year);
-    const YearFileState state = ReadYearFile(loadedPath_, holidayList_, lastError_);
-    listUnreadable_ = state == YearFileState::Unreadable;
+    const std::string path = HolidayFilePath(year);
+    // The state before the read: a change after it shows as a change at the next look.
+    const FileVersion stamp = FileVersionOf(path);
+    HolidayList lines;
+    std::string error;
+    const YearFileState state = ReadYearFile(path, lines, error);
+    // Unsaved changes of files of another folder or extension stay behind with them.
+    std::erase_if(pending_, [this](const auto& entry) {
+        return entry.first != HolidayFilePath(static_cast<u16>(entry.second.Year));
+    });
+    AdoptYear(year, static_cast<u16>(Month()), path, std::move(lines),
+              state == YearFileState::Unreadable, error, stamp);
+}
+
+void kvCalendar::AdoptYear(u16 year, u16 month, const std::string& path, HolidayList lines,
+                           bool unreadable, const std::string& error, const FileVersion& stamp) {
+    const auto pending = pending_.find(path);
+    const bool samePath = path == loadedPath_;
+    // A count puts the same file back again and again: nothing to work out then.
+    if (!unreadable && !listUnreadable_ && samePath && year == loadedYear_ &&
+        stamp == loadedStamp_ && lines == diskLines_) {
+        loadedMonth_ = month;
+        lastError_ = error;
+        monthMarks_ = pending == pending_.end()
+                          ? diskMarks_[month]
+                          : ApplyChanges(diskMarks_[month], pending->second.Changes[month]);
+        if (pending != pending_.end()) WriteMonthHolidays(month);
+        return;
+    }
+    loadedPath_ = path;
+    loadedStamp_ = stamp;
+    diskLines_ = std::move(lines);
+    listUnreadable_ = unreadable;
+    lastError_ = error;
     loadedYear_ = year;
-    loadedMonth_ = static_cast<u16>(Month());
-    ReadMonthHolidays(static_cast<u16>(Month()));
+    loadedMonth_ = month;
+    diskMarks_ = unreadable ? YearMarks{} : ReadYearMarks(diskLines_, year);
+    holidayList_ = diskLines_;
+    if (pending != pending_.end() && !unreadable) {
+        // The unsaved changes go on top of the file as it is now. Days that another writer
+        // changed meanwhile and that these changes set otherwise are remembered for the note.
+        PendingYear& p = pending->second;
+        for (int m = 1; m <= 12; ++m) {
+            MarkChanges& c = p.Changes[m];
+            if (c.Empty()) continue;
+            const MonthMarks view = ApplyChanges(diskMarks_[m], c);
+            p.Conflicts[m] |=
+                ChangedDays(diskMarks_[m], p.Base[m]) & c.Days() & ChangedDays(view, diskMarks_[m]);
+            c.Set = c.Set & ~diskMarks_[m];
+            c.Cleared = c.Cleared & diskMarks_[m];
+            if (!c.Empty()) PutMonthMarks(holidayList_, static_cast<u16>(m), view);
+        }
+        p.Base = diskMarks_;
+        if (!HasChanges(p.Changes)) pending_.erase(pending);
+    }
+    ReadMonthHolidays(month);
+}
+
+bool kvCalendar::PrepareCount() {
+    if (ReadOnly && KeepYearFiles) {
+        if (!yearIndex_.Listed()) {
+            HolidayFilePath(loadedYear_);  // normalises the folder
+            yearIndex_.Refresh(HolidayNameDirDays);
+        }
+        return true;
+    }
+    RefreshFromDisk();
+    return true;
+}
+
+bool kvCalendar::RefreshFromDisk() {
+    if (counting_ || loadedYear_ == 0) return false;
+    if (HolidayFilePath(loadedYear_) != loadedPath_) return false;  // the owner reloads
+    yearIndex_.Refresh(HolidayNameDirDays);
+    const std::size_t slash = loadedPath_.rfind('/');
+    const std::string name =
+        slash == std::string::npos ? loadedPath_ : loadedPath_.substr(slash + 1);
+    if (!loadedStamp_.Exists && !yearIndex_.MayExist(name)) return false;  // still missing
+    const FileVersion stamp = FileVersionOf(loadedPath_);
+    if (stamp == loadedStamp_) return false;
+    HolidayList lines;
+    std::string error;
+    const YearFileState state = ReadYearFile(loadedPath_, lines, error);
+    const MonthMarks before = monthMarks_;
+    AdoptYear(loadedYear_, loadedMonth_, loadedPath_, std::move(lines),
+              state == YearFileState::Unreadable, error, stamp);
+    if (monthMarks_ != before) Repaint();
+    if (OnMarksReloaded) OnMarksReloaded();
+    return true;
 }
 
 bool kvCalendar::ReadMonthHolidays(u16 month) {
@@ -117,6 +206,65 @@ bool kvCalendar::ReadMonthHolidays(u16 month) {
 bool kvCalendar::WriteMonthHolidays(u16 month) {
     if (month < 1 || month > 12) return false;
     PutMonthMarks(holidayList_, month, monthMarks_);
+    return true;
+}
+
+namespace {
+
+std::string DayList(int year, const std::array<MonthHolidays, 13>& days) {
+    std::string text;
+    for (int m = 1; m <= 12; ++m)
+        for (int d = 1; d <= 31; ++d)
+            if (days[m] & (MonthHolidays{1} << d)) {
+                if (!text.empty()) text += ", ";
+                text +=
+                    IntToZeroText(d, 2) + "." + IntToZeroText(m, 2) + "." + std::to_string(year);
+            }
+    return text;
+}
+
+}  // namespace
+
+bool kvCalendar::SaveYear(const std::string& path, int year, int forceMonth, bool quick) {
+    const auto found = pending_.find(path);
+    const bool loaded = year == loadedYear_ && path == loadedPath_;
+    if (found == pending_.end()) {
+        // Nothing changed: only a month shown for the first time still gets its line.
+        if (!loaded || forceMonth < 1) return true;
+        HolidayList probe = diskLines_;
+        PutMonthMarks(probe, static_cast<u16>(forceMonth), diskMarks_[forceMonth]);
+        if (probe == diskLines_) return true;
+    }
+    const YearMarks base = found != pending_.end() ? found->second.Base : diskMarks_;
+    const YearChanges changes = found != pending_.end() ? found->second.Changes : YearChanges{};
+    std::array<MonthHolidays, 13> conflicts =
+        found != pending_.end() ? found->second.Conflicts : std::array<MonthHolidays, 13>{};
+    LockTiming timing = DataLockTiming();
+    if (quick) timing.Wait = std::min(timing.Wait, std::chrono::milliseconds(200));
+    const YearFileUpdate update = UpdateYearFile(
+        path,
+        [&](HolidayList& lines, YearFileState) {
+            PutYearChanges(lines, year, changes, loaded ? forceMonth : 0, base, conflicts);
+        },
+        timing);
+    if (!update.Ok) {
+        lastError_ = update.Error;
+        if (update.Busy)
+            lastError_ += KV_TEXT(
+                "\nИзменения праздников не потеряны: они будут сохранены, когда папка "
+                "освободится.");
+        return false;
+    }
+    pending_.erase(path);
+    if (loaded) {
+        const MonthMarks before = monthMarks_;
+        AdoptYear(loadedYear_, loadedMonth_, path, update.Lines, false, {}, update.Stamp);
+        if (monthMarks_ != before) Repaint();
+    }
+    lastError_.clear();
+    const std::string days = DayList(year, conflicts);
+    if (!days.empty() && OnSaveNote)
+        OnSaveNote(KV_TEXT("Эти дни изменил и кто-то другой, сохранены ваши отметки: ") + days);
     return true;
 }
 
@@ -134,14 +282,29 @@ bool kvCalendar::SaveHolidayFile() {
             KV_TEXT("Праздники были прочитаны из другого файла, файл не перезаписан: ") + path;
         return false;
     }
-    WriteMonthHolidays(loadedMonth_);
-    std::string reason;
-    if (!WriteTextLines(path, holidayList_, reason)) {
-        lastError_ = KV_TEXT("Не удалось записать файл праздников: ") + reason;
-        return false;
-    }
-    lastError_.clear();
-    return true;
+    if (!SaveYear(path, loadedYear_, loadedMonth_, false)) return false;
+    return SavePendingChanges();
+}
+
+bool kvCalendar::SavePendingChanges(bool quick) {
+    if (counting_ || ReadOnly) return pending_.empty();
+    std::vector<std::pair<std::string, int>> files;
+    for (const auto& [path, p] : pending_) files.emplace_back(path, p.Year);
+    for (const auto& [path, year] : files)
+        if (!SaveYear(path, year, 0, quick)) return false;
+    return pending_.empty();
+}
+
+void kvCalendar::WithPendingChanges(const std::string& path, YearMarks& marks) const {
+    const auto found = pending_.find(path);
+    if (found == pending_.end()) return;
+    for (int m = 1; m <= 12; ++m)
+        if (!found->second.Changes[m].Empty())
+            marks[m] = ApplyChanges(marks[m], found->second.Changes[m]);
+}
+
+void kvCalendar::DiscardPendingChanges() {
+    pending_.clear();
 }
 
 FillOutcome kvCalendar::FillOfficialYear(bool keep) {
@@ -159,18 +322,24 @@ FillOutcome kvCalendar::FillOfficialYear(bool keep) {
         outcome.Error =
             KV_TEXT("Праздники были прочитаны из другого файла, файл не перезаписан: ") + path;
     } else {
-        WriteMonthHolidays(loadedMonth_);
-        HolidayList lines = holidayList_;
-        FillYearLines(lines, loadedYear_, official, keep);
-        std::string reason;
-        if (WriteTextLines(path, lines, reason)) {
-            holidayList_ = std::move(lines);
-            ReadMonthHolidays(loadedMonth_);
+        // The clerk's unsaved changes first, then the fill, on the file as it is now.
+        const auto found = pending_.find(path);
+        const YearChanges changes = found != pending_.end() ? found->second.Changes : YearChanges{};
+        const YearMarks base = found != pending_.end() ? found->second.Base : diskMarks_;
+        std::array<MonthHolidays, 13> conflicts{};
+        const YearFileUpdate update = UpdateYearFile(path, [&](HolidayList& lines, YearFileState) {
+            PutYearChanges(lines, loadedYear_, changes, 0, base, conflicts);
+            FillYearLines(lines, loadedYear_, official, keep);
+        });
+        if (update.Ok) {
+            pending_.erase(path);
+            AdoptYear(loadedYear_, loadedMonth_, path, update.Lines, false, {}, update.Stamp);
             outcome.Ok = true;
             outcome.Source = source;
             Repaint();
         } else {
-            outcome.Error = KV_TEXT("Не удалось записать файл праздников: ") + reason;
+            outcome.Busy = update.Busy;
+            outcome.Error = update.Error;
         }
     }
     lastError_ = outcome.Error;
@@ -199,6 +368,7 @@ std::string kvCalendar::FillMissingYearFiles(bool tableYears, int currentYear) {
             FillYearFile(HolidayFilePath(static_cast<u16>(y)), y, false, true);
         if (!outcome.Ok) {
             if (failure.empty()) failure = outcome.Error;
+            if (outcome.Busy) break;  // the next years would wait as long again
             continue;
         }
         if (outcome.Source == OfficialSource::None) continue;  // its file exists
@@ -261,6 +431,20 @@ bool kvCalendar::CanMarkWorking(u16 day) const {
 
 bool kvCalendar::SetMarks(const MonthMarks& marks) {
     if (marks == monthMarks_) return false;
+    // What the clerk changes is kept until it is in the file (not for a file that could not be
+    // read: that one is never written).
+    if (!listUnreadable_) {
+        const int month = Month();
+        auto [it, fresh] = pending_.try_emplace(loadedPath_);
+        PendingYear& p = it->second;
+        if (fresh) {
+            p.Year = loadedYear_;
+            p.Path = loadedPath_;
+            p.Base = diskMarks_;
+        }
+        RecordChange(p.Changes[month], monthMarks_, marks, diskMarks_[month]);
+        if (!HasChanges(p.Changes)) pending_.erase(it);
+    }
     monthMarks_ = marks;
     WriteMonthHolidays(static_cast<u16>(Month()));
     UpdateCalendar();

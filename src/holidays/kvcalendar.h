@@ -4,6 +4,8 @@
 // holidays across months and years.
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +66,12 @@ class kvCalendar : public MonthGrid {
     // a batch of many lines reads every year file once rather than once per line. Only for
     // owners whose folder nobody changes meanwhile (kronvel-cli).
     bool KeepYearFiles = false;
+    // After a save that wrote days another writer had changed too since this calendar read them
+    // (this calendar's marks were kept): a note for the clerk naming those days (code page 1251).
+    std::function<void(const std::string&)> OnSaveNote;
+    // After the loaded year's file was read anew because it changed on disk (RefreshFromDisk):
+    // the displayed month's marks may be new.
+    std::function<void()> OnMarksReloaded;
 
     // Colour setters that repaint only on a real change.
     void SetHolidayColor(RgbColor c);
@@ -89,12 +97,27 @@ class kvCalendar : public MonthGrid {
     bool ReadMonthHolidays(u16 month);
     // Puts month's lines, built from Holidays() and WorkingMarks(), into Lines() (PutMonthMarks).
     bool WriteMonthHolidays(u16 month);
-    // Writes the loaded month's line and then the whole loaded year's file (atomically).
+    // Saves what this calendar changed in the loaded year (and the loaded month's line, when the
+    // file has none yet), and then the unsaved changes of other years: under the data folder's
+    // lock, on each year file as it is at that moment, so that marks another window or program
+    // saved meanwhile stay; days both changed take this calendar's marks (OnSaveNote names them).
+    // Writes nothing when nothing changed. Afterwards the loaded month shows the file's marks.
     // False while counting, when ReadOnly, when the year file could not be read (it is then
     // never overwritten), when the folder or extension changed since the lines were read (they
-    // belong to another file: call LoadHolidayFile after changing either), or when writing
-    // failed. LastError() says why; the lines and the holidays in memory are kept.
+    // belong to another file: call LoadHolidayFile after changing either), when another writer
+    // held the lock for the whole wait, or when writing failed. LastError() says why; the
+    // changes stay in memory and are saved by a later save.
     bool SaveHolidayFile();
+    // Saves the unsaved changes of every year; quick waits for the lock only briefly (a retry
+    // in the background). True when none are left.
+    bool SavePendingChanges(bool quick = false);
+    bool HasPendingChanges() const { return !pending_.empty(); }
+    // Forgets the unsaved changes (the clerk closes without them).
+    void DiscardPendingChanges();
+    // Reads the loaded year's file again when it changed on disk since it was last read or
+    // written, with this calendar's unsaved changes on top; repaints and tells OnMarksReloaded.
+    // True when it was read again. Nothing while counting. Every count does this first.
+    bool RefreshFromDisk();
     // Fills the displayed year with the official marks (FillYearLines of officialcalendar.h:
     // keep leaves the marks already there) and writes its file once, atomically. Fails as
     // SaveHolidayFile does, and for a year without data; the marks in memory and the file then
@@ -176,6 +199,24 @@ class kvCalendar : public MonthGrid {
 
   private:
     bool SetMarks(const MonthMarks& marks);
+    // The changes of one year not yet in its file.
+    struct PendingYear {
+        int Year = 0;
+        std::string Path;  // the file they belong to
+        YearMarks Base{};  // that file's marks when last read
+        YearChanges Changes{};
+        std::array<MonthHolidays, 13> Conflicts{};  // days another writer changed too
+    };
+    // Takes lines read from the loaded year's file (or just written to it) as the loaded year:
+    // the unsaved changes go on top of them, and the displayed month shows the result.
+    void AdoptYear(u16 year, u16 month, const std::string& path, HolidayList lines, bool unreadable,
+                   const std::string& error, const FileVersion& stamp);
+    bool SaveYear(const std::string& path, int year, int forceMonth, bool quick);
+    // Before a count: the folder's list of year files and the loaded year's file as they are
+    // now (kronvel-cli's kept files: the folder as the run found it first).
+    bool PrepareCount();
+    // The marks of a year's file as a count sees them: with this calendar's unsaved changes.
+    void WithPendingChanges(const std::string& path, YearMarks& marks) const;
     // Walks the months from the first date to the second, giving each its marks (when
     // readMarks) and the days of the range that fall in it; or, when the year files are kept
     // and fast answers from their running counts, does not walk at all.
@@ -185,8 +226,13 @@ class kvCalendar : public MonthGrid {
     struct Impl;  // one count: the holidays it sees, the year files it has read
     struct YearCache;
     std::shared_ptr<YearCache> yearCache_;  // the year files kept (KeepYearFiles)
-    HolidayList holidayList_;
-    MonthMarks monthMarks_;  // the displayed month's marks
+    HolidayList holidayList_;  // the loaded year's lines with the unsaved changes in them
+    HolidayList diskLines_;    // the loaded year's file as last read or written
+    YearMarks diskMarks_{};    // and its marks
+    FileVersion loadedStamp_;  // its state then
+    std::map<std::string, PendingYear> pending_;  // by the year file's path
+    YearFileIndex yearIndex_;                     // the year files of the folder, for counts
+    MonthMarks monthMarks_;                       // the displayed month's marks
     u16 loadedYear_ = 0;
     u16 loadedMonth_ = 0;
     bool counting_ = false;

@@ -20,6 +20,11 @@ namespace kv {
 
 namespace {
 
+std::string_view FileNameOf(std::string_view path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 bool InGridYears(int year) {
     return year >= MonthGrid::kFirstYear && year <= MonthGrid::kLastYear;
 }
@@ -50,16 +55,18 @@ struct kvCalendar::Impl final : RunningCounts::Source {
     struct YearFile {
         bool Ok = true;
         std::string Error;
-        YearMarks Months{};  // index 1..12
+        YearMarks Months{};  // index 1..12, with the calendar's unsaved changes on top
         HolidayList Lines;   // kept for the shown year only (for every year when kept)
         std::string Path;
+        FileVersion Stamp;  // the file's state before it was read
     };
     using YearMap = std::unordered_map<int, YearFile>;
     // The year files kept from count to count (ReadOnly and KeepYearFiles).
     static YearMap& KeptYears(kvCalendar& c);
 
     explicit Impl(kvCalendar& c)
-        : years(c.ReadOnly && c.KeepYearFiles ? KeptYears(c) : ownYears),
+        : prepared(c.PrepareCount()),
+          years(c.ReadOnly && c.KeepYearFiles ? KeptYears(c) : ownYears),
           cal(c),
           shownYear(c.Year()),
           shownMonth(c.Month()),
@@ -101,10 +108,15 @@ struct kvCalendar::Impl final : RunningCounts::Source {
         YearFile& file = years[year];
         HolidayList lines;
         file.Path = cal.HolidayFilePath(static_cast<u16>(year));
-        const YearFileState state = ReadYearFile(file.Path, lines, file.Error);
+        // A file the folder's list lacks is missing: no look-up.
+        const bool there = cal.yearIndex_.MayExist(FileNameOf(file.Path));
+        if (year == shownYear && there) file.Stamp = FileVersionOf(file.Path);
+        const YearFileState state =
+            there ? ReadYearFile(file.Path, lines, file.Error) : YearFileState::Absent;
         readAny = true;
         file.Ok = state != YearFileState::Unreadable;
         file.Months = ReadYearMarks(lines, year);
+        cal.WithPendingChanges(file.Path, file.Months);
         if (year == shownYear || Kept()) file.Lines = std::move(lines);
         return file;
     }
@@ -113,23 +125,11 @@ struct kvCalendar::Impl final : RunningCounts::Source {
     void Finish() {
         cal.counting_ = false;
         if (left) {
-            if (Kept()) Year(shownYear);  // reloaded from the copy kept of its file
-            auto it = years.find(shownYear);
-            if (it == years.end()) {
-                cal.LoadHolidayFile();
-            } else {
-                YearFile& file = it->second;
-                if (Kept()) {
-                    if (cal.holidayList_ != file.Lines) cal.holidayList_ = file.Lines;
-                } else
-                    cal.holidayList_ = std::move(file.Lines);
-                cal.monthMarks_ = file.Ok ? file.Months[shownMonth] : MonthMarks{};
-                cal.listUnreadable_ = !file.Ok;
-                cal.lastError_ = file.Error;
-                cal.loadedPath_ = file.Path;
-                cal.loadedYear_ = static_cast<u16>(shownYear);
-                cal.loadedMonth_ = static_cast<u16>(shownMonth);
-            }
+            Year(shownYear);  // read now unless the count read it already
+            YearFile& file = years.at(shownYear);
+            cal.AdoptYear(static_cast<u16>(shownYear), static_cast<u16>(shownMonth), file.Path,
+                          Kept() ? file.Lines : std::move(file.Lines), !file.Ok, file.Error,
+                          file.Stamp);
             cal.Repaint();
         } else if (readAny) {
             cal.lastError_.clear();
@@ -170,6 +170,7 @@ struct kvCalendar::Impl final : RunningCounts::Source {
         return true;
     }
 
+    const bool prepared;  // first of all: PrepareCount
     YearMap ownYears;
     YearMap& years;
     kvCalendar& cal;

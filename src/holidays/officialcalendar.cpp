@@ -100,24 +100,21 @@ FillOutcome FillYearFile(const std::string& path, int year, bool keep, bool only
                         std::to_string(year) + KV_TEXT(" год");
         return outcome;
     }
-    HolidayList lines;
-    std::string error;
-    const YearFileState state = ReadYearFile(path, lines, error);
-    if (state == YearFileState::Unreadable) {
-        outcome.Error = error;
-        return outcome;
-    }
-    if (onlyIfAbsent && state != YearFileState::Absent) {
-        outcome.Ok = true;
-        return outcome;
-    }
-    FillYearLines(lines, year, official, keep);
-    if (!WriteTextLines(path, lines, error)) {
-        outcome.Error = KV_TEXT("Не удалось записать файл праздников: ") + error;
+    // The file as it is when the lock is taken: marks another writer saved a moment ago stay.
+    bool filled = false;
+    const YearFileUpdate update =
+        UpdateYearFile(path, [&](HolidayList& lines, YearFileState found) {
+            if (onlyIfAbsent && found != YearFileState::Absent) return;
+            FillYearLines(lines, year, official, keep);
+            filled = true;
+        });
+    if (!update.Ok) {
+        outcome.Busy = update.Busy;
+        outcome.Error = update.Error;
         return outcome;
     }
     outcome.Ok = true;
-    outcome.Source = source;
+    if (filled) outcome.Source = source;
     return outcome;
 }
 

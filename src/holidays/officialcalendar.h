@@ -33,6 +33,7 @@ void FillYearLines(HolidayList& lines, int year, const YearMarks& official, bool
 
 struct FillOutcome {
     bool Ok = false;
+    bool Busy = false;  // another writer held the data folder's lock for the whole wait
     OfficialSource Source = OfficialSource::None;
     std::string Error;  // why it failed (code page 1251)
 };

@@ -3,13 +3,17 @@
 
 #include "holidays/yearfile.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "holidays/daymask.h"
 #include "text/cp1251.h"
+#include "text/filelock.h"
 #include "text/strings.h"
 #include "text/textfile.h"
 
@@ -149,6 +153,133 @@ bool HasMarks(const YearMarks& marks) {
     for (const MonthMarks& m : marks)
         if (m.Holidays != 0 || m.Working != 0) return true;
     return false;
+}
+
+bool HasChanges(const YearChanges& changes) {
+    for (const MarkChanges& c : changes)
+        if (!c.Empty()) return true;
+    return false;
+}
+
+void RecordChange(MarkChanges& changes, const MonthMarks& before, const MonthMarks& after,
+                  const MonthMarks& file) {
+    const MonthMarks set = after & ~before, cleared = before & ~after;
+    changes.Set = (changes.Set & ~cleared) | set;
+    changes.Cleared = (changes.Cleared & ~set) | cleared;
+    changes.Set = changes.Set & ~file;
+    changes.Cleared = changes.Cleared & file;
+}
+
+MonthMarks ApplyChanges(const MonthMarks& file, const MarkChanges& changes) {
+    MonthMarks marks = (file & ~changes.Cleared) | changes.Set;
+    const MonthHolidays both = marks.Holidays & marks.Working;
+    const MonthHolidays workingWins = both & changes.Set.Working & ~changes.Set.Holidays;
+    marks.Holidays &= ~workingWins;
+    marks.Working &= ~(both & ~workingWins);
+    return marks;
+}
+
+void PutYearChanges(HolidayList& lines, int year, const YearChanges& changes, int forceMonth,
+                    const YearMarks& base, std::array<MonthHolidays, 13>& conflicts) {
+    const YearMarks now = ReadYearMarks(lines, year);
+    for (int month = 1; month <= 12; ++month) {
+        const MarkChanges& c = changes[month];
+        if (c.Empty() && month != forceMonth) continue;
+        const MonthMarks marks = ApplyChanges(now[month], c);
+        // Days another writer changed since this one read them, and that this save now changes
+        // again: its change wins, and the clerk is told.
+        conflicts[month] |=
+            ChangedDays(now[month], base[month]) & c.Days() & ChangedDays(marks, now[month]);
+        PutMonthMarks(lines, static_cast<u16>(month), marks);
+    }
+}
+
+YearFileUpdate UpdateYearFile(const std::string& path, const YearFileEdit& edit,
+                              const LockTiming& timing) {
+    YearFileUpdate update;
+    FileLock lock;
+    switch (lock.Acquire(LockPathFor(path), timing, update.Error)) {
+        case FileLock::Outcome::Locked:
+            break;
+        case FileLock::Outcome::Busy:
+            update.Busy = true;
+            return update;
+        case FileLock::Outcome::Failed:
+            // No lock file can be made where the year file lies: nor can the year file.
+            update.Error = KV_TEXT("Не удалось записать файл праздников: ") + path + ": " +
+                           std::strerror(lock.Errno());
+            return update;
+    }
+    HolidayList before;
+    update.State = ReadYearFile(path, before, update.Error);
+    if (update.State == YearFileState::Unreadable) return update;
+    update.Lines = before;
+    edit(update.Lines, update.State);
+    if (update.Lines != before) {
+        AtomicFileWriter writer;
+        std::string reason;
+        if (!writer.Open(path, reason) || !writer.Write(JoinLinesCrLf(update.Lines), reason)) {
+            update.Error = KV_TEXT("Не удалось записать файл праздников: ") + reason;
+            return update;
+        }
+        // A writer that hung past the stale time has lost the lock to another: its result,
+        // computed from what it read, must not replace what the other wrote since.
+        if (!lock.StillHeld()) {
+            writer.Abort();
+            update.Busy = true;
+            update.Error =
+                KV_TEXT("Папка данных была занята слишком долго, файл не записан: ") + path;
+            return update;
+        }
+        if (!writer.Commit(reason)) {
+            update.Error = KV_TEXT("Не удалось записать файл праздников: ") + reason;
+            return update;
+        }
+        update.Written = true;
+    }
+    update.Stamp = FileVersionOf(path);
+    update.Ok = true;
+    return update;
+}
+
+namespace {
+std::string LowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+}  // namespace
+
+void YearFileIndex::Refresh(const std::string& folder) {
+    const std::string dir = folder.empty() ? std::string(".") : folder;
+    const FileVersion version = FileVersionOf(dir);
+    if (listed_ && !recheck_ && folder == folder_ && version == version_) return;
+    folder_ = folder;
+    version_ = version;
+    listed_ = false;
+    names_.clear();
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return;  // not listable: every file is looked up
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() > 2 && (name[0] == 'Y' || name[0] == 'y') &&
+            (name[1] == 'E' || name[1] == 'e'))
+            names_.push_back(LowerAscii(name));
+    }
+    ::closedir(d);
+    std::sort(names_.begin(), names_.end());
+    listed_ = true;
+    // A folder changed within the last two seconds may change again without its time moving
+    // on coarse file systems: such a listing is not trusted beyond this count.
+    const auto now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    recheck_ = now - version.ModifiedNs < 2'000'000'000LL;
+}
+
+bool YearFileIndex::MayExist(std::string_view name) const {
+    return !listed_ || std::binary_search(names_.begin(), names_.end(), LowerAscii(name));
 }
 
 // Reads a year file. A path that exists as anything but a readable file, or whose existence

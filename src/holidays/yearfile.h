@@ -5,11 +5,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "calendar/date.h"
+#include "text/filelock.h"
+#include "text/textfile.h"
 
 namespace kv {
 
@@ -40,6 +43,45 @@ struct MonthMarks {
 };
 using YearMarks = std::array<MonthMarks, 13>;  // index 1..12
 
+// Marks as sets of flags per day: the same operation on every kind of mark.
+constexpr MonthMarks operator|(const MonthMarks& a, const MonthMarks& b) {
+    return {a.Holidays | b.Holidays, a.Working | b.Working};
+}
+constexpr MonthMarks operator&(const MonthMarks& a, const MonthMarks& b) {
+    return {a.Holidays & b.Holidays, a.Working & b.Working};
+}
+constexpr MonthMarks operator~(const MonthMarks& a) {
+    return {~a.Holidays, ~a.Working};
+}
+// The days that carry any mark.
+constexpr MonthHolidays AnyMark(const MonthMarks& a) {
+    return a.Holidays | a.Working;
+}
+// The days whose marks differ between a and b.
+constexpr MonthHolidays ChangedDays(const MonthMarks& a, const MonthMarks& b) {
+    return AnyMark((a & ~b) | (b & ~a));
+}
+
+// What one writer changed in a month since it last read the year file: for every kind of mark,
+// the days it set and the days it cleared.
+struct MarkChanges {
+    MonthMarks Set;
+    MonthMarks Cleared;
+    bool Empty() const { return AnyMark(Set | Cleared) == 0; }
+    MonthHolidays Days() const { return AnyMark(Set | Cleared); }
+    friend constexpr bool operator==(const MarkChanges&, const MarkChanges&) = default;
+};
+using YearChanges = std::array<MarkChanges, 13>;  // index 1..12
+bool HasChanges(const YearChanges& changes);
+
+// Adds the change of a month's marks from before to after to the changes made so far, and drops
+// what the file (as last read) already holds: a day set back to what the file has is no change.
+void RecordChange(MarkChanges& changes, const MonthMarks& before, const MonthMarks& after,
+                  const MonthMarks& file);
+// The file's marks with the changes on top. Where the two would give a day both a holiday and a
+// working mark, the mark this writer set wins; otherwise the holiday does, as on reading.
+MonthMarks ApplyChanges(const MonthMarks& file, const MarkChanges& changes);
+
 // The marks of a year file's lines: the first month line and the first working-day line of each
 // month. Working marks on Monday to Friday, or on a day that is also a holiday, are dropped.
 YearMarks ReadYearMarks(const HolidayList& lines, int year);
@@ -56,5 +98,50 @@ enum class YearFileState { Absent, Read, Unreadable };
 // Reads a year file. A path that exists as anything but a readable file, or whose existence
 // cannot be told, is unreadable: only a file known to be missing counts as "no holidays".
 YearFileState ReadYearFile(const std::string& path, HolidayList& lines, std::string& error);
+
+// The year files a folder holds, listed once and again only when the folder changes, so that a
+// count walking many years looks up only the files that are there (on a network share every
+// look-up is a round trip).
+class YearFileIndex {
+  public:
+    // Lists the folder ("" is the current folder) when it was not listed yet, when it is another
+    // folder, or when the folder changed since (a save, a new or removed file changes it).
+    void Refresh(const std::string& folder);
+    bool Listed() const { return listed_; }
+    // False only when the listing says that no entry has this name (letter case aside, as a
+    // share may ignore it): such a file is then missing without a look-up.
+    bool MayExist(std::string_view name) const;
+
+  private:
+    std::string folder_;
+    FileVersion version_;
+    bool listed_ = false;
+    bool recheck_ = false;  // listed within the folder's time resolution: list again next time
+    std::vector<std::string> names_;  // lower case, sorted
+};
+
+// One change of a year file by one writer, made under the data folder's lock (text/filelock.h)
+// on the file as it is at that moment: the file is read, edit changes its lines, and they are
+// written back atomically when they differ from what was read. A file that exists but cannot be
+// read is left alone.
+struct YearFileUpdate {
+    bool Ok = false;
+    bool Busy = false;                            // another writer held the lock for the whole wait
+    bool Written = false;                         // the lines changed and were written
+    YearFileState State = YearFileState::Absent;  // the file as it was found
+    HolidayList Lines;                            // the file's lines afterwards
+    FileVersion Stamp;                            // the file's state afterwards
+    std::string Error;                            // why it failed (code page 1251)
+};
+using YearFileEdit = std::function<void(HolidayList& lines, YearFileState found)>;
+YearFileUpdate UpdateYearFile(const std::string& path, const YearFileEdit& edit,
+                              const LockTiming& timing = DataLockTiming());
+
+// The changes of a year put into its file's lines: each month that has changes, and forceMonth
+// (when 1..12) even without any, gets its lines built from the file's marks with the changes on
+// top. base holds the marks the writer last read; the days that the lines changed since and that
+// the writer changed to something else are added to conflicts (the writer's change is kept).
+void PutYearChanges(HolidayList& lines, int year, const YearChanges& changes, int forceMonth,
+                    const YearMarks& base, std::array<MonthHolidays, 13>& conflicts);
 
 }  // namespace kv

@@ -1,9 +1,11 @@
 #include "settings/settings.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "text/cp1251.h"
+#include "text/filelock.h"
 #include "text/strings.h"
 #include "text/textfile.h"
 
@@ -93,12 +95,18 @@ std::string SettingsFilePath(std::string_view dir) {
 }
 
 SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {
+    Load(readError_);
+}
+
+bool SettingsFile::Load(std::string& error) {
+    lines_.clear();
+    error.clear();
     std::error_code ec;
-    if (!std::filesystem::exists(path_, ec) && !ec) return;  // a missing file reads as empty
+    if (!std::filesystem::exists(path_, ec) && !ec) return true;  // a missing file reads as empty
     std::string bytes;
-    if (!ReadFileBytes(path_, bytes, readError_)) {
-        if (readError_.empty()) readError_ = path_ + ": cannot be read";
-        return;
+    if (!ReadFileBytes(path_, bytes, error)) {
+        if (error.empty()) error = path_ + ": cannot be read";
+        return false;
     }
     std::size_t start = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -110,6 +118,7 @@ SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {
         start = i + 1;
     }
     if (start < bytes.size()) lines_.push_back({bytes.substr(start), {}});
+    return true;
 }
 
 std::optional<std::size_t> SettingsFile::FindKeyLine(std::string_view section,
@@ -190,17 +199,64 @@ bool SettingsFile::WriteString(std::string_view section, std::string_view key,
 }
 
 bool SettingsFile::WriteStrings(std::string_view section, KeyValues values, std::string& error) {
-    error.clear();
-    if (!readError_.empty()) {
-        error = readError_;
-        return false;
-    }
     for (const auto& [key, value] : values)
         if (!CheckWritable(section, key, value, error)) return false;
+    return Update(
+        [&](SettingsFile& file) {
+            for (const auto& [key, value] : values) file.Set(section, key, value);
+        },
+        error);
+}
+
+bool SettingsFile::Set(std::string_view section, std::string_view key, std::string_view value) {
+    if (!CheckWritable(section, key, value, setError_)) return false;
+    Put(TrimIni(section), TrimIni(key), value);
+    return true;
+}
+
+bool SettingsFile::Update(const std::function<void(SettingsFile&)>& edit, std::string& error) {
+    error.clear();
     const std::vector<Line> before = lines_;
-    for (const auto& [key, value] : values) Put(TrimIni(section), TrimIni(key), value);
-    if (!WriteFileAtomic(path_, Bytes(), error)) {
+    FileLock lock;
+    switch (lock.Acquire(LockPathFor(path_), error)) {
+        case FileLock::Outcome::Locked:
+            break;
+        case FileLock::Outcome::Busy:
+            return false;
+        case FileLock::Outcome::Failed:
+            // No lock file can be made beside the settings file: nor can the file itself.
+            error = path_ + ": " + std::strerror(lock.Errno());
+            return false;
+    }
+    // The file as it is now, not as it was when this object was made.
+    if (!Load(readError_)) {
+        error = readError_;
         lines_ = before;
+        return false;
+    }
+    const std::string read = Bytes();
+    setError_.clear();
+    edit(*this);
+    if (!setError_.empty()) {
+        error = setError_;
+        Load(readError_);
+        return false;
+    }
+    const std::string bytes = Bytes();
+    if (bytes == read) return true;
+    AtomicFileWriter writer;
+    if (!writer.Open(path_, error) || !writer.Write(bytes, error)) {
+        Load(readError_);
+        return false;
+    }
+    if (!lock.StillHeld()) {
+        writer.Abort();
+        error = path_ + KV_TEXT(": папка данных была занята слишком долго, файл не записан");
+        Load(readError_);
+        return false;
+    }
+    if (!writer.Commit(error)) {
+        Load(readError_);
         return false;
     }
     return true;
@@ -292,15 +348,25 @@ CalcSettings LoadCalcSettings(const std::string& path) {
     return s;
 }
 
-bool SaveCalcSettings(const std::string& path, const CalcSettings& settings, std::string& error) {
+bool SaveCalcSettings(const std::string& path, const CalcSettings& settings, std::string& error,
+                      const CalcSettings* loaded) {
     const std::string mode = std::to_string(settings.Mode);
     const std::string condition = std::to_string(settings.Condition);
+    const bool changed[] = {!loaded || loaded->Mode != settings.Mode,
+                            !loaded || loaded->Condition != settings.Condition,
+                            !loaded || loaded->WithoutHoliday != settings.WithoutHoliday};
     const std::pair<std::string_view, std::string_view> values[] = {
         {"Mode", mode},
         {"Condition", condition},
         {"WithoutHoliday", settings.WithoutHoliday ? "1" : "0"}};
     SettingsFile file(path);
-    return file.WriteStrings(kSectionAny, values, error);
+    return file.Update(
+        [&](SettingsFile& f) {
+            for (std::size_t i = 0; i < std::size(values); ++i)
+                if (changed[i] || !f.Find(kSectionAny, values[i].first))
+                    f.Set(kSectionAny, values[i].first, values[i].second);
+        },
+        error);
 }
 
 std::vector<std::pair<std::string, std::string>> VersionSectionValues(std::string_view lastQuit) {
@@ -332,23 +398,29 @@ SheetScanSettings ReadAndStoreSheetScanSettings(const std::string& path, std::st
                                                 std::string& error) {
     const SheetScanSettings d;
     SheetScanSettings s;
+    const auto read = [&](const SettingsFile& file) {
+        s.MaxLinesForCalc = file.ReadInteger(section, "MaxLinesForCalc", d.MaxLinesForCalc);
+        s.LineStart = file.ReadInteger(section, "LineStart", d.LineStart);
+        s.LineEnd = file.ReadInteger(section, "LineEnd", d.LineEnd);
+        s.NumColStart = file.ReadInteger(section, "NumColStart", d.NumColStart);
+        s.StringStart = TrimmedCopy(file.ReadString(section, "StringStart", d.StringStart));
+        s.StringEnd = TrimmedCopy(file.ReadString(section, "StringEnd", d.StringEnd));
+    };
     SettingsFile file(path);
-    s.MaxLinesForCalc = file.ReadInteger(section, "MaxLinesForCalc", d.MaxLinesForCalc);
-    s.LineStart = file.ReadInteger(section, "LineStart", d.LineStart);
-    s.LineEnd = file.ReadInteger(section, "LineEnd", d.LineEnd);
-    s.NumColStart = file.ReadInteger(section, "NumColStart", d.NumColStart);
-    s.StringStart = TrimmedCopy(file.ReadString(section, "StringStart", d.StringStart));
-    s.StringEnd = TrimmedCopy(file.ReadString(section, "StringEnd", d.StringEnd));
-    // One replacement of the file for all six keys.
-    const std::string maxLines = std::to_string(s.MaxLinesForCalc);
-    const std::string numCol = std::to_string(s.NumColStart);
-    const std::string lineStart = std::to_string(s.LineStart);
-    const std::string lineEnd = std::to_string(s.LineEnd);
-    const std::pair<std::string_view, std::string_view> values[] = {
-        {"MaxLinesForCalc", maxLines}, {"NumColStart", numCol},        {"LineStart", lineStart},
-        {"LineEnd", lineEnd},          {"StringStart", s.StringStart}, {"StringEnd", s.StringEnd}};
-    if (!file.WriteStrings(section, values, error) && error.empty())
-        error = path + ": cannot be written";
+    read(file);
+    // Read and written back under one lock, in one replacement of the file for all six keys.
+    const bool ok = file.Update(
+        [&](SettingsFile& f) {
+            read(f);
+            f.Set(section, "MaxLinesForCalc", std::to_string(s.MaxLinesForCalc));
+            f.Set(section, "NumColStart", std::to_string(s.NumColStart));
+            f.Set(section, "LineStart", std::to_string(s.LineStart));
+            f.Set(section, "LineEnd", std::to_string(s.LineEnd));
+            f.Set(section, "StringStart", s.StringStart);
+            f.Set(section, "StringEnd", s.StringEnd);
+        },
+        error);
+    if (!ok && error.empty()) error = path + ": cannot be written";
     return s;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,7 +28,9 @@ inline constexpr std::size_t kIniValueLimit = 2047;
 std::string SettingsFilePath(std::string_view dir);
 
 // One access to a settings file: it is read once when constructed (a missing file is an empty
-// one) and every write replaces the file on disk at once.
+// one). Every write takes the data folder's lock, reads the file again as it is at that moment,
+// changes only the keys it writes and replaces the file, so that keys another process wrote
+// meanwhile keep their values.
 class SettingsFile {
   public:
     explicit SettingsFile(std::string path);
@@ -60,6 +63,12 @@ class SettingsFile {
     // them are written or none.
     using KeyValues = std::span<const std::pair<std::string_view, std::string_view>>;
     bool WriteStrings(std::string_view section, KeyValues values, std::string& error);
+    // The general form: under the lock, with this object read afresh, edit reads and changes
+    // it with Set; the file is written when anything changed. False and a reason as above (and
+    // when the lock stayed held by another writer for the whole wait).
+    bool Update(const std::function<void(SettingsFile&)>& edit, std::string& error);
+    // Sets a key in memory (inside Update); false when the names or the value cannot be stored.
+    bool Set(std::string_view section, std::string_view key, std::string_view value);
 
     // The file's bytes as they would be written now.
     std::string Bytes() const;
@@ -73,9 +82,13 @@ class SettingsFile {
     // Sets the key's line in memory; the names are trimmed and the value checked already.
     void Put(std::string_view section, std::string_view key, std::string_view value);
 
+    // Reads the file into lines_ (a missing file is an empty one); false when it cannot be read.
+    bool Load(std::string& error);
+
     std::string path_;
     std::string readError_;
     std::vector<Line> lines_;
+    std::string setError_;  // why the last Set refused
 };
 
 // Reads an integer text the way the settings file stores it; false for anything else.
@@ -106,8 +119,11 @@ int ClampChoiceIndex(std::int32_t stored, int itemCount);
 
 // The three keys with their defaults, the indexes cut to the groups' ranges (3 modes, 4 rules).
 CalcSettings LoadCalcSettings(const std::string& path);
-// Writes "Mode", "Condition" and "WithoutHoliday", in that order, through one access.
-bool SaveCalcSettings(const std::string& path, const CalcSettings& settings, std::string& error);
+// Writes "Mode", "Condition" and "WithoutHoliday", in that order, through one access. With
+// loaded (the values read at start-up), only the keys whose value this process changed, and those
+// the file lacks, are written: another window's choices made meanwhile stay.
+bool SaveCalcSettings(const std::string& path, const CalcSettings& settings, std::string& error,
+                      const CalcSettings* loaded = nullptr);
 
 // ---- the "Version" record written at closing
 

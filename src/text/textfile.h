@@ -90,4 +90,15 @@ bool WriteTextLines(const std::string& path, const std::vector<std::string>& lin
                     std::string& error);
 bool FileExists(const std::string& path);
 
+// What tells one state of a file from another without reading it: a replacement (a new file in
+// its place) changes the identity, a write in place the size or the times.
+struct FileVersion {
+    bool Exists = false;
+    unsigned long long Device = 0, Inode = 0;
+    long long Size = 0;
+    long long ModifiedNs = 0, ChangedNs = 0;
+    friend bool operator==(const FileVersion&, const FileVersion&) = default;
+};
+FileVersion FileVersionOf(const std::string& path);
+
 }  // namespace kv

@@ -204,29 +204,29 @@ TEST_F(Counting, TheShownMonthUsesItsMarksUntilTheCountLeavesIt) {
     EXPECT_EQ(cal->Holidays(), Days({12, 13}));
 
     // Leaving the month on the way: the search ends in April, and coming back the shown month
-    // is read from its file, dropping the unsaved mark.
+    // is read from its file again, the unsaved mark kept on top.
     int repaints = 0, changes = 0;
     cal->OnRepaint = [&] { ++repaints; };
     cal->OnChange = [&] { ++changes; };
     EXPECT_TRUE(cal->AddDaysSkipping(SkipHolidays, 2024, 3, 30, 3, result));
     EXPECT_EQ(result, (Date{2024, 4, 1}));
-    EXPECT_EQ(cal->Holidays(), Days({12}));
-    EXPECT_EQ(cal->Lines(), HolidayList{"03:> 12"});
+    EXPECT_EQ(cal->Holidays(), Days({12, 13}));
+    EXPECT_EQ(cal->Lines(), HolidayList{"03:> 12 13"});
     EXPECT_EQ(cal->CalendarDate(), (Date{2024, 3, 31}));
     EXPECT_EQ(repaints, 1);
     EXPECT_EQ(changes, 0);
 
-    // Starting in another month and coming through the shown one: the file counts there.
-    cal->AddHoliday(13);
+    // Starting in another month and coming through the shown one: the file with the unsaved
+    // mark counts there.
     EXPECT_TRUE(cal->AddDaysSkipping(SkipHolidays, 2024, 2, 29, 14, result));
-    EXPECT_EQ(result, (Date{2024, 3, 14}));  // the 12th is skipped, the 13th is not
-    EXPECT_EQ(cal->Holidays(), Days({12}));
+    EXPECT_EQ(result, (Date{2024, 3, 15}));  // the 12th and the 13th are skipped
+    EXPECT_EQ(cal->Holidays(), Days({12, 13}));
 
-    // A range always steps past its last month, so it always reloads.
-    cal->AddHoliday(13);
+    // A range always steps past its last month.
     const DayCounts counts = cal->CountDaysInRange(2024, 3, 1, 2024, 3, 31);
-    EXPECT_EQ(counts.Holidays, 2);  // the marks in memory, while the count was in March
-    EXPECT_EQ(cal->Holidays(), Days({12}));
+    EXPECT_EQ(counts.Holidays, 2);
+    EXPECT_EQ(cal->Holidays(), Days({12, 13}));
+    EXPECT_EQ(Read("YE2024.ckv"), "03:> 12\r\n");  // a count writes nothing
 }
 
 TEST_F(Counting, AYearFileThatCannotBeReadEndsTheCount) {
@@ -256,7 +256,7 @@ TEST_F(Counting, AYearFileThatCannotBeReadEndsTheCount) {
 
 // ---- randomized comparison with a day-by-day walk
 
-// The holidays a walk sees: the file's, except the shown month until the walk leaves it.
+// The holidays a walk sees: the file's, and for the shown month the calendar's unsaved marks.
 struct World {
     std::map<std::pair<int, int>, MonthHolidays> files;
     Date shown;
@@ -270,7 +270,7 @@ struct World {
         }
         bool IsHoliday(int y, int m, int d) const {
             MonthHolidays mask = 0;
-            if (y == world.shown.Year && m == world.shown.Month && !left) {
+            if (y == world.shown.Year && m == world.shown.Month) {
                 mask = world.inMemory;
             } else if (auto it = world.files.find({y, m}); it != world.files.end()) {
                 mask = it->second;
@@ -433,6 +433,7 @@ TEST_F(Counting, RandomCountsAgreeWithADayByDayWalk) {
         // The shown month, freshly read, with one day marked or unmarked and not saved.
         world.shown = randomDate(2020, 2028);
         cal->SetCalendarDate(world.shown);
+        cal->DiscardPendingChanges();  // the mark of the last round
         cal->LoadHolidayFile();
         ASSERT_EQ(cal->Holidays(), fileMask(world.shown));
         const u16 toggled = static_cast<u16>(uniform(1, cal->DaysThisMonth()));
@@ -475,9 +476,9 @@ TEST_F(Counting, RandomCountsAgreeWithADayByDayWalk) {
                           WalkRange(world, start, end));
             }
         }
-        // The display is back where it was, with the file's holidays if the count left it.
+        // The display is back where it was, with its unsaved mark, whether the count left or not.
         ASSERT_EQ(cal->CalendarDate(), world.shown);
-        ASSERT_EQ(cal->Holidays(), left ? fileMask(world.shown) : world.inMemory);
+        ASSERT_EQ(cal->Holidays(), world.inMemory) << left;
         ASSERT_FALSE(cal->Counting());
         ASSERT_EQ(changes, 0);
         ASSERT_TRUE(cal->LastError().empty()) << cal->LastError();

@@ -92,8 +92,11 @@ TEST_F(YearFile, AnyLineEndingEndsALine) {
     auto cal = Open(Date{2024, 4, 1});
     EXPECT_EQ(cal->Holidays(), Days({4}));
     EXPECT_EQ(cal->Lines(), (HolidayList{"01:> 1", "02:> 2", "03:> 3", "04:> 4"}));
+    ASSERT_TRUE(cal->SaveHolidayFile());  // nothing changed: nothing written
+    EXPECT_EQ(Read("YE2024.ckv"), "01:> 1\r02:> 2\n03:> 3\r\n04:> 4");
+    ASSERT_TRUE(cal->AddHoliday(5));
     ASSERT_TRUE(cal->SaveHolidayFile());
-    EXPECT_EQ(Read("YE2024.ckv"), "01:> 1\r\n02:> 2\r\n03:> 3\r\n04:> 4\r\n");
+    EXPECT_EQ(Read("YE2024.ckv"), "01:> 1\r\n02:> 2\r\n03:> 3\r\n04:> 4 5\r\n");
 }
 
 TEST_F(YearFile, MonthWithoutHolidaysKeepsItsLine) {
@@ -210,10 +213,13 @@ TEST_F(YearFile, AFailedWriteKeepsTheLinesAndTheHolidays) {
     EXPECT_NE(cal.LastError().find("YE2024.ckv"), std::string::npos) << cal.LastError();
     EXPECT_EQ(cal.Holidays(), Days({1, 2}));
     EXPECT_EQ(cal.Lines(), HolidayList{"05:> 1 2"});
+    // The folder comes back empty: the change made here goes into the file as it is now, and
+    // the calendar then shows what the file holds.
     std::filesystem::create_directory(PathOf("sub"));
     EXPECT_TRUE(cal.SaveHolidayFile());
     EXPECT_TRUE(cal.LastError().empty());
-    EXPECT_EQ(Read("sub/YE2024.ckv"), "05:> 1 2\r\n");
+    EXPECT_EQ(Read("sub/YE2024.ckv"), "05:> 2\r\n");
+    EXPECT_EQ(cal.Holidays(), Days({2}));
 }
 
 TEST_F(YearFile, LinesAreNeverWrittenIntoAFileTheyWereNotReadFrom) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -285,6 +286,47 @@ TEST_F(SettingsTest, FailedWritesSayWhyAndChangeNothing) {
     EXPECT_FALSE(gone.WriteInteger("ANY", "Mode", 2, error));
     EXPECT_EQ(gone.Bytes(), "");
     EXPECT_FALSE(gone.Find("ANY", "Mode"));
+}
+
+// Two processes on one settings file, each writing its own key many times: every write reads
+// the file as it is under the lock, so neither undoes the other.
+TEST_F(SettingsTest, ProcessesWritingDifferentKeysKeepBoth) {
+    Put("; shared\r\n[Excel]\r\nFileName=book.xlsx\r\n");
+    constexpr int kRounds = 80;
+    std::vector<pid_t> children;
+    for (const char* key : {"Mode", "Condition"}) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::string error;
+            for (int i = 1; i <= kRounds; ++i)
+                if (!IniWriteInteger(path_, "ANY", key, i, error)) ::_exit(2);
+            ::_exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const SettingsFile file(path_);
+    EXPECT_EQ(file.ReadInteger("ANY", "Mode", 0), kRounds);
+    EXPECT_EQ(file.ReadInteger("ANY", "Condition", 0), kRounds);
+    EXPECT_EQ(file.ReadString("Excel", "FileName", ""), "book.xlsx");
+    EXPECT_EQ(Get().rfind("; shared\r\n", 0), 0u);
+}
+
+// A window writes only the choices it changed; another window's choice of another key stays,
+// and keys the file lacks are written with this window's values.
+TEST_F(SettingsTest, AWindowWritesOnlyTheChoicesItChanged) {
+    Put("[ANY]\r\nMode=0\r\nCondition=1\r\n");
+    const CalcSettings loaded = LoadCalcSettings(path_);
+    std::string error;
+    ASSERT_TRUE(IniWriteInteger(path_, "ANY", "Condition", 3, error));  // the other window
+    CalcSettings mine = loaded;
+    mine.Mode = 2;
+    ASSERT_TRUE(SaveCalcSettings(path_, mine, error, &loaded)) << error;
+    EXPECT_EQ(Get(), "[ANY]\r\nMode=2\r\nCondition=3\r\nWithoutHoliday=1\r\n");
 }
 
 // A settings path that exists but cannot be read is never replaced by a file of our few keys.

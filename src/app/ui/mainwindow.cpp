@@ -29,6 +29,7 @@
 #include "holidays/ui/monthgridwidget.h"
 #include "service/ui/servicepage.h"
 #include "settings/settings.h"
+#include "text/filelock.h"
 #include "text/textfile.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/formats.h"
@@ -58,6 +59,10 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
     // The holiday calendar reads its first month from the program's folder straight away, so no
     // other folder's year file is ever read or written.
     kvCalendar1_ = std::make_unique<kvCalendar>(Today(), programDir_);
+    // The window never freezes for long on a data folder that another writer holds: after a few
+    // seconds the clerk is told, the marks stay in memory, and the timer tries again.
+    DataLockTiming().Wait = std::chrono::seconds(3);
+    kvCalendar1_->OnSaveNote = [this](const std::string& note) { ShowStatusNote(ToQ(note)); };
 
     // ---- top panel: status line, activity gauge, the spreadsheet button
     Label20 = new QLabel(this);
@@ -241,10 +246,26 @@ void TForm1::ShowStatusTime() {
     Label20->setText(text);
 }
 
+void TForm1::ShowStatusNote(const QString& note) {
+    statusNote_ = note;
+    statusNoteTicks_ = 15;
+    ShowStatusTime();
+}
+
 void TForm1::Timer1Timer() {
     // No tick may start while this one runs, not even under a message box it shows.
     Timer1->stop();
     ShowStatusTime();
+    // Marks that could not be saved (the data folder was busy) are tried again every few
+    // seconds, each time waiting only briefly.
+    kvCalendar& calendar = *kvCalendar1_;
+    if (calendar.HasPendingChanges() && !calendar.ReadOnly && ++pendingTicks_ >= 5) {
+        pendingTicks_ = 0;
+        if (calendar.SavePendingChanges(true)) {
+            ShowStatusNote(ToQ(KV_TEXT("Изменения праздников сохранены")));
+            if (HolPage) HolPage->ShowHolidayStatistics();
+        }
+    }
     if (FFirstTick) {
         CreatePages();
         FFirstTick = false;
@@ -279,10 +300,8 @@ void TForm1::DeferredStartUp() {
     const bool firstStart = !FileExists(SettingsPath());
     const std::string filled = calendar.FillMissingYearFiles(firstStart, Today().Year);
     if (!filled.empty()) {
-        statusNote_ = ToQ(filled);
-        statusNoteTicks_ = 15;
-        Label20->setToolTip(Label20->toolTip() + QLatin1Char('\n') + statusNote_);
-        ShowStatusTime();
+        Label20->setToolTip(Label20->toolTip() + QLatin1Char('\n') + ToQ(filled));
+        ShowStatusNote(ToQ(filled));
     }
     calendar.LoadHolidayFile();
     HolPage->kvCalendar1->update();
@@ -447,6 +466,9 @@ bool TForm1::event(QEvent* e) {
         // The first activation at start-up runs one calculation with the start settings.
         activated_ = true;
         QTimer::singleShot(0, CalcPage, &CalculatorPage::BitBtn3Click);
+    } else if (e->type() == QEvent::WindowActivate && HolPage) {
+        // Back from another window: perhaps another program saved holidays meanwhile.
+        HolPage->CheckForOutsideChanges();
     }
     return QWidget::event(e);
 }
@@ -462,8 +484,30 @@ void TForm1::closeEvent(QCloseEvent* e) {
     // failure can still be shown.
     kvCalendar& calendar = *kvCalendar1_;
     if (calendar.HolidayYesAutoSaveToFile && !calendar.SaveHolidayFile() &&
-        !calendar.LastError().empty())
+        !calendar.LastError().empty() && !calendar.HasPendingChanges())
         ShowError(this, ToQ(calendar.LastError()));
+    // Marks not saved yet (the data folder is busy): the clerk decides.
+    while (calendar.HasPendingChanges() && !calendar.ReadOnly) {
+        const auto answer = Dialogs().AskYesNoCancel(
+            this, windowTitle(),
+            ToQ(calendar.LastError() +
+                KV_TEXT("\n\nОтмеченные праздники ещё не сохранены.\n"
+                        "Да - попробовать сохранить ещё раз.\n"
+                        "Нет - выйти без них.\n"
+                        "Отмена - не выходить (программа будет пытаться сохранить их сама).")));
+        if (answer == UserDialogs::Answer::Cancel) {
+            closing_ = false;
+            Timer1->start();
+            e->ignore();
+            return;
+        }
+        if (answer == UserDialogs::Answer::No) {
+            calendar.DiscardPendingChanges();
+            calendar.HolidayYesAutoSaveToFile = false;
+            break;
+        }
+        calendar.SavePendingChanges();
+    }
     e->accept();
 }
 

@@ -114,6 +114,8 @@ class TForm1 : public QWidget, public SheetRunOwner {
     void SetWindowSize(int width, int height, bool sizeable);
     QSize OuterSize() const;
     void ShowStatusTime();
+    // A message that follows the time in the status line for a while.
+    void ShowStatusNote(const QString& note);
 
     std::string programDir_;
     QString dataDirProblem_;
@@ -126,6 +128,7 @@ class TForm1 : public QWidget, public SheetRunOwner {
     QAction* N12;
     QString statusNote_;       // a start-up message shown in the status line
     int statusNoteTicks_ = 0;  // for so many more timer ticks
+    int pendingTicks_ = 0;     // ticks since unsaved marks were last tried
 };
 
 }  // namespace kv::ui

@@ -339,7 +339,10 @@ bool CalculatorPage::SaveCalcSettings(const std::string& iniPath, std::string& e
     s.Mode = RadioGroup1->ItemIndex();
     s.Condition = RadioGroup2->ItemIndex();
     s.WithoutHoliday = CheckBox1->isChecked();
-    return kv::SaveCalcSettings(iniPath, s, error);
+    // Only the choices changed in this window: another window's made meanwhile stay.
+    if (!kv::SaveCalcSettings(iniPath, s, error, &loadedSettings_)) return false;
+    loadedSettings_ = s;
+    return true;
 }
 
 void CalculatorPage::LoadCalcSettings(const std::string& iniPath) {
@@ -347,6 +350,7 @@ void CalculatorPage::LoadCalcSettings(const std::string& iniPath) {
     SetRule(rrNoSundays);
     SetWithoutHolidays(true);
     const CalcSettings s = kv::LoadCalcSettings(iniPath);
+    loadedSettings_ = s;
     SetMode(s.Mode);
     SetRule(s.Condition);
     SetWithoutHolidays(s.WithoutHoliday);

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "calculator/calc.h"
+#include "settings/settings.h"
 
 class QAbstractButton;
 class QAction;
@@ -136,6 +137,7 @@ class CalculatorPage : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    CalcSettings loadedSettings_;  // the choices as read from (or last written to) the file
     void Edit1Change();
     void Edit2Change();
     void N121Click();

@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDate>
+#include <QFile>
+#include <QFileSystemWatcher>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <array>
 
@@ -230,10 +233,48 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     connect(Button3, &QPushButton::clicked, this, &HolidaysPage::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &HolidaysPage::Button4Click);
     calendar_.OnChange = [this] { kvCalendar1Change(); };
+    calendar_.OnMarksReloaded = [this] { ShowHolidayStatistics(); };
+
+    // Another window or kronvel-cli saving into the data folder: the grid and the statistics
+    // follow within a moment. Network shares may send no events; the window then looks when it
+    // gets the focus back, and every count looks first.
+    watcher_ = new QFileSystemWatcher(this);
+    watchDelay_ = new QTimer(this);
+    watchDelay_->setSingleShot(true);
+    watchDelay_->setInterval(150);
+    connect(watchDelay_, &QTimer::timeout, this, &HolidaysPage::CheckForOutsideChanges);
+    connect(watcher_, &QFileSystemWatcher::fileChanged, watchDelay_, qOverload<>(&QTimer::start));
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, watchDelay_,
+            qOverload<>(&QTimer::start));
+    WatchYearFile();
 }
 
 HolidaysPage::~HolidaysPage() {
     calendar_.OnChange = nullptr;
+    calendar_.OnMarksReloaded = nullptr;
+}
+
+void HolidaysPage::WatchYearFile() {
+    const std::string path = calendar_.HolidayFilePath(static_cast<u16>(calendar_.Year()));
+    const std::size_t slash = path.rfind('/');
+    const QString folder =
+        slash == std::string::npos
+            ? QStringLiteral(".")
+            : QFile::decodeName(QByteArray::fromStdString(path.substr(0, slash)));
+    const QString file = QFile::decodeName(QByteArray::fromStdString(path));
+    const QStringList wanted{folder, file};
+    QStringList watched = watcher_->files() + watcher_->directories();
+    for (const QString& p : watched)
+        if (!wanted.contains(p)) watcher_->removePath(p);
+    watched = watcher_->files() + watcher_->directories();
+    // A file replaced by a save is a new file: it is watched afresh each time.
+    for (const QString& p : wanted)
+        if (!watched.contains(p) && QFile::exists(p)) watcher_->addPath(p);
+}
+
+void HolidaysPage::CheckForOutsideChanges() {
+    calendar_.RefreshFromDisk();
+    WatchYearFile();
 }
 
 void HolidaysPage::SetSpinEdits() {
@@ -285,6 +326,7 @@ void HolidaysPage::kvCalendar1Change() {
     if (monthKey != shownMonthKey_) {
         shownMonthKey_ = monthKey;
         ReportFileError();
+        WatchYearFile();
     }
     GreetOnBirthday(window(), calendar_.Day(), calendar_.Month());
 }

@@ -10,11 +10,13 @@
 #include "holidays/kvcalendar.h"
 
 class QAction;
+class QFileSystemWatcher;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QTimer;
 
 namespace kv::ui {
 
@@ -42,6 +44,10 @@ class HolidaysPage : public QWidget {
     void ShowHolidayStatistics();
     // The spin edits take the calendar's day, month and year.
     void SetSpinEdits();
+    // Shows what another window or program saved into the displayed year's file since it was
+    // read, the clerk's unsaved marks on top: the window calls it when it gets the focus back,
+    // and a file watcher (where the platform has one) whenever the file or its folder changes.
+    void CheckForOutsideChanges();
 
     // ---- handlers
     void kvCalendar1Change();
@@ -85,6 +91,11 @@ class HolidaysPage : public QWidget {
   private:
     // Shows the model's file error, if the last file access failed.
     void ReportFileError();
+    // Points the file watcher at the displayed year's file and its folder.
+    void WatchYearFile();
+
+    QFileSystemWatcher* watcher_;
+    QTimer* watchDelay_;  // a save is several file events: one look after the last
 
     kvCalendar& calendar_;
     QLineEdit* date1_;

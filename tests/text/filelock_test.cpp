@@ -1,0 +1,196 @@
+// The data folder's lock between real processes: it excludes, it survives holders killed with
+// SIGKILL without anybody waiting, it is taken over from a holder that hangs past the stale time
+// (and that holder notices), and a window-length wait ends in a message naming the folder.
+
+#include "text/filelock.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kv {
+namespace {
+
+using namespace std::chrono_literals;
+
+class LockFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kvlock.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        lock_ = LockPathFor(dir_ + "/YE2024.ckv");
+    }
+    void TearDown() override {
+        for (pid_t pid : children_) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    // A child that takes the lock, says so on a pipe, and then holds it until killed.
+    pid_t Holder() {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            FileLock lock;
+            std::string error;
+            const LockTiming timing{10s, 1h};
+            if (lock.Acquire(lock_, timing, error) != FileLock::Outcome::Locked) ::_exit(3);
+            (void)!::write(ready[1], "L", 1);
+            for (;;) ::pause();
+        }
+        children_.push_back(pid);
+        char c = 0;
+        ::close(ready[1]);
+        EXPECT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        return pid;
+    }
+
+    std::string dir_;
+    std::string lock_;
+    std::vector<pid_t> children_;
+};
+
+int Counter(const std::string& path) {
+    std::ifstream in(path);
+    int n = 0;
+    in >> n;
+    return n;
+}
+
+TEST_F(LockFolder, ProcessesNeverOverlapAndKilledHoldersBlockNobody) {
+    // Each writer increments a counter in place (a read and a separate write: any overlap loses
+    // an increment) while other children take the lock and are killed holding it.
+    const std::string counter = dir_ + "/counter";
+    std::ofstream(counter) << 0;
+    constexpr int kWriters = 4, kRounds = 150;
+    std::vector<pid_t> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const LockTiming timing{20s, 1h};  // only a killed holder's lock may be passed
+            for (int i = 0; i < kRounds; ++i) {
+                FileLock lock;
+                std::string error;
+                if (lock.Acquire(lock_, timing, error) != FileLock::Outcome::Locked) ::_exit(2);
+                const int n = Counter(counter);
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                std::ofstream(counter, std::ios::trunc) << n + 1;
+                if (!lock.StillHeld()) ::_exit(4);
+            }
+            ::_exit(0);
+        }
+        writers.push_back(pid);
+    }
+    for (int k = 0; k < 5; ++k) {
+        const pid_t holder = Holder();
+        std::this_thread::sleep_for(20ms);
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        children_.pop_back();
+    }
+    for (pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    EXPECT_EQ(Counter(counter), kWriters * kRounds);
+    // The lock of the last holder killed is passed at once, without waiting for the stale time.
+    FileLock lock;
+    std::string error;
+    EXPECT_EQ(lock.Acquire(lock_, LockTiming{2s, 1h}, error), FileLock::Outcome::Locked) << error;
+    lock.Release();
+    EXPECT_FALSE(std::filesystem::exists(lock_));
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename(), "counter") << "left behind: " << entry.path();
+}
+
+TEST_F(LockFolder, ALiveHolderMakesAShortWaitEndWithTheFolderNamed) {
+    Holder();
+    FileLock lock;
+    std::string error;
+    EXPECT_EQ(lock.Acquire(lock_, LockTiming{200ms, 1h}, error), FileLock::Outcome::Busy);
+    EXPECT_NE(error.find(dir_), std::string::npos) << error;
+    EXPECT_FALSE(lock.Held());
+}
+
+TEST_F(LockFolder, AHungHolderIsTakenOverAfterTheStaleTimeAndKnowsIt) {
+    int go[2], result[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(result), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        FileLock lock;
+        std::string error;
+        if (lock.Acquire(lock_, LockTiming{10s, 1h}, error) != FileLock::Outcome::Locked)
+            ::_exit(3);
+        (void)!::write(result[1], "L", 1);
+        char c;
+        (void)!::read(go[0], &c, 1);  // hangs here until told
+        const char held = lock.StillHeld() ? 'y' : 'n';
+        lock.Release();  // must not remove the new holder's lock file
+        (void)!::write(result[1], &held, 1);
+        ::_exit(0);
+    }
+    children_.push_back(pid);
+    char c = 0;
+    ASSERT_EQ(::read(result[0], &c, 1), 1);
+
+    // Seen held across two tries (a window gives up and tries again): the time adds up.
+    FileLock lock;
+    std::string error;
+    EXPECT_EQ(lock.Acquire(lock_, LockTiming{150ms, 400ms}, error), FileLock::Outcome::Busy);
+    EXPECT_EQ(lock.Acquire(lock_, LockTiming{2s, 400ms}, error), FileLock::Outcome::Locked)
+        << error;
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    ASSERT_EQ(::read(result[0], &c, 1), 1);
+    EXPECT_EQ(c, 'n');
+    EXPECT_TRUE(lock.StillHeld());
+}
+
+TEST_F(LockFolder, LeftoversOfDeadHoldersAreTakenOver) {
+    // A holder killed before it wrote who it is leaves an empty file: passed after the stale
+    // time. One that names its owner and has no kernel lock on it (its holder was killed, or,
+    // where the file system has no kernel locks, names a process gone): passed at once.
+    std::ofstream(lock_).flush();
+    FileLock lock;
+    std::string error;
+    EXPECT_EQ(lock.Acquire(lock_, LockTiming{3s, 200ms}, error), FileLock::Outcome::Locked)
+        << error;
+    lock.Release();
+
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    std::ofstream(lock_) << host << " " << gone << " 1\n";
+    EXPECT_EQ(lock.Acquire(lock_, LockTiming{3s, 1h}, error), FileLock::Outcome::Locked) << error;
+}
+
+TEST_F(LockFolder, AFolderThatCannotHoldTheLockFileFails) {
+    FileLock lock;
+    std::string error;
+    EXPECT_EQ(lock.Acquire(dir_ + "/missing/" + std::string(kLockFileName), error),
+              FileLock::Outcome::Failed);
+    EXPECT_EQ(lock.Errno(), ENOENT);
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace kv
