@@ -15,6 +15,7 @@
 #include "text/cp1251.h"
 #include "text/filelock.h"
 #include "text/strings.h"
+#include "text/systemcause.h"
 #include "text/textfile.h"
 
 namespace kv {
@@ -206,8 +207,8 @@ YearFileUpdate UpdateYearFile(const std::string& path, const YearFileEdit& edit,
             return update;
         case FileLock::Outcome::Failed:
             // No lock file can be made where the year file lies: nor can the year file.
-            update.Error = KV_TEXT("Не удалось записать файл праздников: ") + path + ": " +
-                           std::strerror(lock.Errno());
+            update.Error =
+                KV_TEXT("Не удалось записать файл праздников: ") + FileReason(path, lock.Errno());
             return update;
     }
     HolidayList before;
@@ -227,8 +228,8 @@ YearFileUpdate UpdateYearFile(const std::string& path, const YearFileEdit& edit,
         if (!lock.StillHeld()) {
             writer.Abort();
             update.Busy = true;
-            update.Error =
-                KV_TEXT("Папка данных была занята слишком долго, файл не записан: ") + path;
+            update.Error = KV_TEXT("Папка данных была занята слишком долго, файл не записан: ") +
+                           Utf8ToCp1251(path);
             return update;
         }
         if (!writer.Commit(reason)) {
@@ -291,8 +292,7 @@ YearFileState ReadYearFile(const std::string& path, HolidayList& lines, std::str
     if (::stat(path.c_str(), &st) != 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR) return YearFileState::Absent;
-        error =
-            KV_TEXT("Не удалось прочитать файл праздников: ") + path + ": " + std::strerror(err);
+        error = KV_TEXT("Не удалось прочитать файл праздников: ") + FileReason(path, err);
         return YearFileState::Unreadable;
     }
     std::string reason;

@@ -1,5 +1,6 @@
 #include "settings/settings.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -7,6 +8,7 @@
 #include "text/cp1251.h"
 #include "text/filelock.h"
 #include "text/strings.h"
+#include "text/systemcause.h"
 #include "text/textfile.h"
 
 namespace kv {
@@ -105,7 +107,7 @@ bool SettingsFile::Load(std::string& error) {
     if (!std::filesystem::exists(path_, ec) && !ec) return true;  // a missing file reads as empty
     std::string bytes;
     if (!ReadFileBytes(path_, bytes, error)) {
-        if (error.empty()) error = path_ + ": cannot be read";
+        if (error.empty()) error = FileReason(path_, EIO);
         return false;
     }
     std::size_t start = 0;
@@ -225,7 +227,7 @@ bool SettingsFile::Update(const std::function<void(SettingsFile&)>& edit, std::s
             return false;
         case FileLock::Outcome::Failed:
             // No lock file can be made beside the settings file: nor can the file itself.
-            error = path_ + ": " + std::strerror(lock.Errno());
+            error = FileReason(path_, lock.Errno());
             return false;
     }
     // The file as it is now, not as it was when this object was made.
@@ -251,7 +253,8 @@ bool SettingsFile::Update(const std::function<void(SettingsFile&)>& edit, std::s
     }
     if (!lock.StillHeld()) {
         writer.Abort();
-        error = path_ + KV_TEXT(": папка данных была занята слишком долго, файл не записан");
+        error = Utf8ToCp1251(path_) +
+                KV_TEXT(": папка данных была занята слишком долго, файл не записан");
         Load(readError_);
         return false;
     }

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "text/cp1251.h"
+#include "text/systemcause.h"
 
 namespace kv {
 
@@ -143,8 +144,8 @@ Verdict Examine(const std::string& path, const LockTiming& timing) {
 }
 
 std::string LockMessage(const std::string& lockPath, const char* what, int err) {
-    std::string text = what + FolderOf(lockPath);
-    if (err != 0) text += std::string(": ") + std::strerror(err);
+    std::string text = what + Utf8ToCp1251(FolderOf(lockPath));
+    if (err != 0) text += ": " + SystemCause(err);
     return text;
 }
 
