@@ -106,11 +106,16 @@ void kvCalendar::LoadHolidayFile() {
     monthMarks_ = {};
     const u16 year = static_cast<u16>(Year());
     const std::string path = HolidayFilePath(year);
+    // A year the folder's list lacks has no file: nothing to look up.
+    yearIndex_.Refresh(HolidayNameDirDays);
+    const std::size_t slash = path.rfind('/');
+    const bool there =
+        yearIndex_.MayExist(slash == std::string::npos ? path : path.substr(slash + 1));
     // The state before the read: a change after it shows as a change at the next look.
-    const FileVersion stamp = FileVersionOf(path);
+    const FileVersion stamp = there ? FileVersionOf(path) : FileVersion{};
     HolidayList lines;
     std::string error;
-    const YearFileState state = ReadYearFile(path, lines, error);
+    const YearFileState state = there ? ReadYearFile(path, lines, error) : YearFileState::Absent;
     // Unsaved changes of files of another folder or extension stay behind with them.
     std::erase_if(pending_, [this](const auto& entry) {
         return entry.first != HolidayFilePath(static_cast<u16>(entry.second.Year));

@@ -15,12 +15,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "calendar/clock.h"
 #include "holidays/ui/calendarpage.h"
 #include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
+#include "text/filelock.h"
 #include "widgets/ui/formats.h"
 #include "widgets/ui/qtext.h"
 #include "widgets/ui/recording_dialogs.h"
@@ -330,6 +334,92 @@ TEST_F(HolidaysTest, N8FillsTheYearAndAsksBeforeTouchingMarks) {
     EXPECT_TRUE(dialogs.infos.last().contains("1999"));
     calendar->SetYear(2024);  // 1999 is saved on leaving, as any shown month
     EXPECT_EQ(ReadFile(Path("YE1999.ckv")), "01:>\r\n");
+}
+
+// ---- one data folder, other writers
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    // As another program saves: a new file put in place of the old one.
+    QFile f(path + ".new");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    ASSERT_EQ(
+        ::rename(QFile::encodeName(path + ".new").constData(), QFile::encodeName(path).constData()),
+        0);
+}
+
+TEST_F(HolidaysTest, AMarkSavedElsewhereSurvivesAMonthChangeAndShowsInTheGrid) {
+    // The clerk has December open; another program adds a July holiday to the same year file;
+    // the clerk only presses PageUp.
+    calendar->SetCalendarDate(Date{2024, 12, 10});
+    ShowActive();
+    page->kvCalendar1->setFocus();
+    QTest::keyClick(page->kvCalendar1, Qt::Key_F7);  // the 10th, saved at once
+    {
+        kvCalendar other(Date{2024, 7, 1}, folder);
+        ASSERT_TRUE(other.AddHoliday(12));
+        ASSERT_TRUE(other.SaveHolidayFile());
+    }
+    QTest::keyClick(page->kvCalendar1, Qt::Key_PageUp);
+    EXPECT_EQ(ReadFile(Path("YE2024.ckv")), "01:> 2 7\r\n12:> 10\r\n07:> 12\r\n");
+    for (int i = 0; i < 4; ++i) QTest::keyClick(page->kvCalendar1, Qt::Key_PageUp);
+    ASSERT_EQ(calendar->Month(), 7);
+    EXPECT_TRUE(calendar->IsHoliday(12));
+    EXPECT_EQ(page->Edit7->text(), "1");
+    // The 12th is not the selected day (the 10th is): it is painted as a holiday.
+    const QImage shot = page->kvCalendar1->grab().toImage();
+    int column = 0, row = 0;
+    ASSERT_TRUE(calendar->CellOfDay(12, column, row));
+    const QRect cell = page->kvCalendar1->CellRect(column, row);
+    EXPECT_EQ(shot.pixelColor(cell.topLeft() + QPoint(3, 3)), QColor(255, 0, 0));
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+}
+
+TEST_F(HolidaysTest, TheGridFollowsAFileChangedOnDiskAndKeepsTheClerksUnsavedMarks) {
+    ShowActive();
+    calendar->HolidayYesAutoSaveToFile = false;
+    calendar->AddHoliday(15);  // on show, not saved
+    WriteFile(Path("YE2024.ckv"), "01:> 2 7 19\r\n");
+    // The file watcher, within a moment.
+    QTRY_VERIFY_WITH_TIMEOUT(calendar->IsHoliday(19), 3000);
+    EXPECT_TRUE(calendar->IsHoliday(15));
+    EXPECT_EQ(page->Edit7->text(), "4");
+    // Where no event comes (a network share), getting the focus back looks too.
+    WriteFile(Path("YE2024.ckv"), "01:> 2 7 19 20\r\n");
+    page->CheckForOutsideChanges();
+    EXPECT_TRUE(calendar->IsHoliday(20));
+    EXPECT_EQ(page->Edit7->text(), "5");
+}
+
+TEST_F(HolidaysTest, ABusyFolderKeepsTheMarkAndAFillMeanwhileKeepsBoth) {
+    DataLockTiming().Wait = std::chrono::milliseconds(300);
+    ShowActive();
+    page->kvCalendar1->setFocus();
+    calendar->SetDay(15);
+    {
+        // Another writer holds the folder while the clerk marks the 15th.
+        FileLock other;
+        std::string error;
+        ASSERT_EQ(other.Acquire(LockPathFor(folder + "x"), error), FileLock::Outcome::Locked);
+        QTest::keyClick(page->kvCalendar1, Qt::Key_F7);
+        ASSERT_EQ(dialogs.errors.size(), 1);
+        EXPECT_TRUE(dialogs.errors[0].contains(QFile::decodeName(dir.path().toUtf8())))
+            << dialogs.errors[0].toStdString();
+        EXPECT_TRUE(calendar->IsHoliday(15));
+        EXPECT_TRUE(calendar->HasPendingChanges());
+    }
+    // kronvel-cli fills the year, keeping the marks there; then the window saves.
+    const std::string fill = std::string("'") + KV_CLI_PATH + "' holidays fill --keep --dir '" +
+                             folder + "' 2024 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(fill.c_str()), 0);
+    QTest::keyClick(page->kvCalendar1, Qt::Key_PageDown);  // leaving January saves it
+    DataLockTiming().Wait = kLockWaitDefault;
+    const QByteArray file = ReadFile(Path("YE2024.ckv"));
+    EXPECT_TRUE(file.startsWith("01:> 1 2 3 4 5 6 7 8 15\r\n")) << file.toStdString();
+    EXPECT_TRUE(file.contains("04:> 29 30\r\nW04:> 27\r\n")) << file.toStdString();
+    EXPECT_FALSE(calendar->HasPendingChanges());
+    EXPECT_EQ(dialogs.errors.size(), 1);
 }
 
 TEST(HolidayDateTextTest, DayMonthNameAndYear) {
