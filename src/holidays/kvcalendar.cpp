@@ -252,6 +252,7 @@ bool kvCalendar::SaveYear(const std::string& path, int year, int forceMonth, boo
             PutYearChanges(lines, year, changes, loaded ? forceMonth : 0, base, conflicts);
         },
         timing);
+    lastSaveBusy_ = update.Busy;
     if (!update.Ok) {
         lastError_ = update.Error;
         if (update.Busy)

@@ -112,6 +112,8 @@ class kvCalendar : public MonthGrid {
     // in the background). True when none are left.
     bool SavePendingChanges(bool quick = false);
     bool HasPendingChanges() const { return !pending_.empty(); }
+    // True when the last failed save failed because another writer held the data folder.
+    bool LastSaveBusy() const { return lastSaveBusy_; }
     // Forgets the unsaved changes (the clerk closes without them).
     void DiscardPendingChanges();
     // Reads the loaded year's file again when it changed on disk since it was last read or
@@ -240,6 +242,7 @@ class kvCalendar : public MonthGrid {
     std::string loadedPath_;       // the file the lines were read from (or found missing)
     std::string lastError_;
     std::string countError_;
+    bool lastSaveBusy_ = false;
 };
 
 }  // namespace kv

@@ -113,13 +113,25 @@ bool OwnerDeadHere(const std::string& owner) {
     return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-enum class Verdict { Gone, Held, Free };
+enum class Verdict { Gone, Held, Free, Taken };
 
-// Looks at a lock file held by someone else: gone already, still held, or free to take over
-// (its holder was killed, or has held it past the stale time).
-Verdict Examine(const std::string& path, const LockTiming& timing) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    struct stat st {};
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Looks at a lock file held by someone else: gone already, still held, free to take (it was moved
+// aside), or taken over in place (taken: the descriptor, now holding it). A lock file whose owner
+// is written and that no kernel lock holds belongs to a killed holder: the first waiter to lock it
+// takes it over as it is, so that no other writer's fresh lock file is ever moved.
+Verdict Examine(const std::string& path, const LockTiming& timing, int& taken) {
+    bool writable = true;
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && errno == EACCES) {
+        writable = false;
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    }
+    struct stat st {
+    }, named{};
     if (fd < 0) {
         if (errno == ENOENT) return Verdict::Gone;
         // Unreadable to us: only its age can tell.
@@ -132,13 +144,36 @@ Verdict Examine(const std::string& path, const LockTiming& timing) {
     const ssize_t n = ::pread(fd, buffer, sizeof buffer, 0);
     const std::string owner(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
     ::fstat(fd, &st);
-    // A lock file with its owner written and no kernel lock on it: the holder is gone. (An
-    // empty one may be a holder that has just created it and not yet locked it.)
-    const int probe = TryKernelLock(fd, false);
+    // An empty one may be a holder that has just created it and not yet locked it.
+    if (!owner.empty()) {
+        const int probe = TryKernelLock(fd, writable);
+        const bool still = ::lstat(path.c_str(), &named) == 0 && SameFile(st, named);
+        if (probe == 0) {
+            if (!still) {  // its holder has just let it go
+                ::close(fd);
+                return Verdict::Gone;
+            }
+            if (writable) {
+                const std::string mine = OwnerText();
+                if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, mine.data(), mine.size(), 0) ==
+                                                   static_cast<ssize_t>(mine.size())) {
+                    taken = fd;
+                    return Verdict::Taken;
+                }
+            }
+            ::close(fd);
+            Evict(path, st);
+            return Verdict::Free;
+        }
+        if (probe != EWOULDBLOCK && still && OwnerDeadHere(owner)) {
+            ::close(fd);
+            Evict(path, st);
+            return Verdict::Free;
+        }
+    }
     ::close(fd);
-    const bool dead =
-        !owner.empty() && (probe == 0 ? true : probe != EWOULDBLOCK && OwnerDeadHere(owner));
-    if (!dead && HeldFor(path, st, owner) < timing.StaleAfter) return Verdict::Held;
+    if (HeldFor(path, st, owner) < timing.StaleAfter) return Verdict::Held;
+    if (::lstat(path.c_str(), &named) != 0 || !SameFile(st, named)) return Verdict::Gone;
     Evict(path, st);
     return Verdict::Free;
 }
@@ -197,7 +232,14 @@ FileLock::Outcome FileLock::Acquire(const std::string& lockPath, const LockTimin
             error = LockMessage(lockPath, KV_TEXT("Не удалось занять папку данных ").c_str(), err);
             return Outcome::Failed;
         }
-        if (Examine(lockPath, timing) != Verdict::Held) continue;
+        int taken = -1;
+        const Verdict verdict = Examine(lockPath, timing, taken);
+        if (verdict == Verdict::Taken) {
+            fd_ = taken;
+            path_ = lockPath;
+            return Outcome::Locked;
+        }
+        if (verdict != Verdict::Held) continue;
         if (Clock::now() >= deadline) {
             error = LockMessage(
                 lockPath,

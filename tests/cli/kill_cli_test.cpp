@@ -158,7 +158,10 @@ class KillCli : public kv::testing::CliTest {
             for (const auto& [name, bytes] : Files()) {
                 // A temporary file under a name that marks it as the program's own may outlive a
                 // kill where the system offers no unnamed one; the next save must remove it.
-                if (name.front() == '.' && name.find(".kronvel-") != std::string::npos) {
+                // The data folder's lock of a run killed while holding it: the next run takes
+                // it over at once and leaves none.
+                if (name == "Kronvel.lock" ||
+                    (name.front() == '.' && name.find(".kronvel-") != std::string::npos)) {
                     marked.push_back(name);
                     continue;
                 }

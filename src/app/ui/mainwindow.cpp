@@ -484,10 +484,10 @@ void TForm1::closeEvent(QCloseEvent* e) {
     // failure can still be shown.
     kvCalendar& calendar = *kvCalendar1_;
     if (calendar.HolidayYesAutoSaveToFile && !calendar.SaveHolidayFile() &&
-        !calendar.LastError().empty() && !calendar.HasPendingChanges())
+        !calendar.LastError().empty() && !calendar.LastSaveBusy())
         ShowError(this, ToQ(calendar.LastError()));
-    // Marks not saved yet (the data folder is busy): the clerk decides.
-    while (calendar.HasPendingChanges() && !calendar.ReadOnly) {
+    // Marks not saved yet because the data folder is busy: the clerk decides.
+    while (calendar.HasPendingChanges() && !calendar.ReadOnly && calendar.LastSaveBusy()) {
         const auto answer = Dialogs().AskYesNoCancel(
             this, windowTitle(),
             ToQ(calendar.LastError() +
