@@ -190,8 +190,7 @@ constexpr int kPackLevel = 2;
 class DeflateWriter : public pugi::xml_writer {
   public:
     explicit DeflateWriter(std::string& out) : out_(out) {
-        ok_ = deflateInit2(&z_, kPackLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) ==
-              Z_OK;
+        ok_ = deflateInit2(&z_, kPackLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
         open_ = ok_;
     }
     ~DeflateWriter() override {

@@ -129,14 +129,11 @@ bool XlsxWorkbook::Impl::ReadSharedStrings(zip_t* za, const std::string& name, s
                     if (n.Kind == NodeKind::Start &&
                         ScanElement(part, p, true, e) != ScanResult::Ok)
                         break;
-                    if (n.Kind == NodeKind::Start &&
-                        LocalOf(n.Name) == "t") {
+                    if (n.Kind == NodeKind::Start && LocalOf(n.Name) == "t") {
                         utf8 += OwnText(part.substr(p, e - p));
                         break;
                     }
-                    if ((n.Kind == NodeKind::Empty) &&
-                        LocalOf(n.Name) == "t")
-                        break;
+                    if ((n.Kind == NodeKind::Empty) && LocalOf(n.Name) == "t") break;
                     p = e;
                 }
             }

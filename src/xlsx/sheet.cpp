@@ -37,7 +37,6 @@ std::string ColumnLetters(std::int32_t column) {
     return name;
 }
 
-
 }  // namespace xlsx
 
 using namespace xlsx;
@@ -922,8 +921,8 @@ bool SheetWriter::Row(std::string_view raw, bool whole, std::int32_t& lastRow) {
     if (lo < hi && w_.added[hi - 1].Flags & Impl::kEmitted) hi = lo;
     // Most often a batch adds its results after the cells a row has and changes none of those:
     // the row's cells then go out as they are, the new ones after them.
-    bool appendOnly = whole && lo < hi && w_.brokenShared.empty() &&
-                      raw.find("extLst") == std::string_view::npos;
+    bool appendOnly =
+        whole && lo < hi && w_.brokenShared.empty() && raw.find("extLst") == std::string_view::npos;
     if (appendOnly) {
         Impl::Cell probe;
         probe.Row = r;

@@ -357,8 +357,8 @@ bool XlsxWorkbook::Load(const std::string& path, std::string& error) {
         const zip_int64_t entries = zip_get_num_entries(za.get(), 0);
         for (zip_int64_t i = 0; i < entries; ++i) {
             const char* read = zip_get_name(za.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-            if (read && (w.sheetPart == read ||
-                         (!sharedStringsPart.empty() && strcasecmp(read, sharedStringsPart.c_str()) == 0)))
+            if (read && (w.sheetPart == read || (!sharedStringsPart.empty() &&
+                                                 strcasecmp(read, sharedStringsPart.c_str()) == 0)))
                 continue;
             if (!ReadEntry(za.get(), static_cast<zip_uint64_t>(i), nullptr, reason)) {
                 const char* entryName = zip_get_name(za.get(), static_cast<zip_uint64_t>(i), 0);
