@@ -1016,7 +1016,7 @@ bool XlsxWorkbook::Impl::WriteSheet(pugi::xml_writer& sink, std::string& reason)
     if (!za) return false;
     const zip_int64_t index = zip_name_locate(za.get(), sheetPart.c_str(), 0);
     if (index < 0) {
-        reason = "no sheet";
+        reason = "нет листа";
         return false;
     }
     std::sort(changedRows.begin(), changedRows.end());
@@ -1043,7 +1043,7 @@ bool XlsxWorkbook::Impl::WriteSheet(pugi::xml_writer& sink, std::string& reason)
             } else if ((kind == NodeKind::Start || kind == NodeKind::Empty) &&
                        LocalName(std::string(in.Name()).c_str()) == "row") {
                 if (!out.Row(raw, kind == NodeKind::Start, lastRow)) {
-                    reason = "xml";
+                    reason = "лист не читается";
                     return false;
                 }
             } else {
@@ -1098,7 +1098,7 @@ bool XlsxWorkbook::Impl::WriteSheet(pugi::xml_writer& sink, std::string& reason)
         if (kind == NodeKind::Start) ++depth;
     }
     if (in.Failed()) {
-        reason = in.Reason();
+        reason = in.Reason() == "xml" ? "лист не читается" : in.Reason();
         return false;
     }
     out.Flush();
