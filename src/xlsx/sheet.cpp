@@ -916,7 +916,8 @@ bool SheetWriter::Row(std::string_view raw, bool whole, std::int32_t& lastRow) {
         return true;
     }
     // The new cells of this row not yet written (a row the sheet has twice gets them once).
-    auto [lo, hi] = AddedOf(r);
+    const auto range = AddedOf(r);
+    std::size_t lo = range.first, hi = range.second;
     while (lo < hi && (w_.added[lo].Flags & Impl::kEmitted)) ++lo;
     if (lo < hi && w_.added[hi - 1].Flags & Impl::kEmitted) hi = lo;
     // Most often a batch adds its results after the cells a row has and changes none of those:
