@@ -66,8 +66,6 @@ std::string ResolveTarget(const std::string& sourcePart, std::string_view target
     return out;
 }
 
-namespace {
-
 // libzip's reasons in Russian: the faults of a damaged or foreign file, and the system's cause
 // where libzip passes one on; the rare rest keep libzip's own text.
 std::string ZipCause(zip_error_t* ze) {
@@ -106,8 +104,6 @@ std::string ZipCause(zip_t* za) {
 std::string ZipCause(zip_file_t* zf) {
     return ZipCause(zip_file_get_error(zf));
 }
-
-}  // namespace
 
 ZipPtr OpenZipBuffer(const std::string& bytes, int flags, std::string& reason) {
     zip_error_t ze;

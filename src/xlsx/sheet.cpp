@@ -1017,7 +1017,7 @@ bool XlsxWorkbook::Impl::WriteSheet(pugi::xml_writer& sink, std::string& reason)
     if (!za) return false;
     const zip_int64_t index = zip_name_locate(za.get(), sheetPart.c_str(), 0);
     if (index < 0) {
-        reason = "нет листа";
+        reason = KV_TEXT("нет листа");
         return false;
     }
     std::sort(changedRows.begin(), changedRows.end());
@@ -1044,7 +1044,7 @@ bool XlsxWorkbook::Impl::WriteSheet(pugi::xml_writer& sink, std::string& reason)
             } else if ((kind == NodeKind::Start || kind == NodeKind::Empty) &&
                        LocalName(std::string(in.Name()).c_str()) == "row") {
                 if (!out.Row(raw, kind == NodeKind::Start, lastRow)) {
-                    reason = "лист не читается";
+                    reason = KV_TEXT("лист не читается");
                     return false;
                 }
             } else {
@@ -1099,7 +1099,7 @@ bool XlsxWorkbook::Impl::WriteSheet(pugi::xml_writer& sink, std::string& reason)
         if (kind == NodeKind::Start) ++depth;
     }
     if (in.Failed()) {
-        reason = in.Reason() == "xml" ? "лист не читается" : in.Reason();
+        reason = in.Reason() == "xml" ? KV_TEXT("лист не читается") : in.Reason();
         return false;
     }
     out.Flush();

@@ -454,8 +454,7 @@ bool XlsxWorkbook::Save(std::string& error, const std::string& backupPath) {
                 [&](pugi::xml_writer& out, std::string& why) { return w.WriteSheet(out, why); },
                 parts.back().Zip, reason);
             if (!packed) {
-                error = KV_TEXT("Не удалось сохранить книгу ") + name + ": " +
-                        Utf8ToCp1251(reason) + ".";
+                error = KV_TEXT("Не удалось сохранить книгу ") + name + ": " + reason + ".";
                 return false;
             }
         }

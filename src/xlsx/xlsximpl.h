@@ -75,6 +75,11 @@ struct ZipCloser {
 };
 using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 
+// libzip's reason for a failure, in Russian (code page 1251).
+std::string ZipCause(zip_error_t* ze);
+std::string ZipCause(zip_t* za);
+std::string ZipCause(zip_file_t* zf);
+
 // The zip archive in memory; the bytes must outlive it.
 ZipPtr OpenZipBuffer(const std::string& bytes, int flags, std::string& reason);
 // Reads an entry whole (into out) or only checks it (out null): libzip verifies the checksum

@@ -296,7 +296,7 @@ std::string OwnText(std::string_view element) {
 
 XmlStream::XmlStream(zip_t* za, zip_uint64_t index, std::uint64_t limit) : limit_(limit) {
     file_ = zip_fopen_index(za, index, 0);
-    if (!file_) reason_ = zip_strerror(za);
+    if (!file_) reason_ = ZipCause(za);
 }
 
 XmlStream::~XmlStream() {
@@ -312,7 +312,7 @@ bool XmlStream::Fill(std::size_t atLeast) {
         const zip_int64_t n = zip_fread(file_, buf_.data() + used, kChunk);
         if (n < 0) {
             buf_.resize(used);
-            reason_ = zip_file_strerror(file_);
+            reason_ = ZipCause(file_);
             return false;
         }
         buf_.resize(used + static_cast<std::size_t>(n));

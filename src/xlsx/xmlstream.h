@@ -86,7 +86,8 @@ class XmlStream {
     bool WholeElement() const { return whole_; }
 
     bool Failed() const { return !reason_.empty(); }
-    // Why it failed: "xml" when the text is not well-formed, "too large", or libzip's reason.
+    // Why it failed: "xml" when the text is not well-formed, kTooLarge, or libzip's reason
+    // (code page 1251).
     const std::string& Reason() const { return reason_; }
 
   private:
