@@ -30,10 +30,6 @@ KV_POPCNT_CLONES int CountBits(MonthHolidays mask) {
 
 void RunningCounts::Extend(int year, Source& source) {
     if (yearStart_.empty()) {
-        constexpr std::size_t kYears = kLast - kFirst + 2;
-        years_.reserve(kYears);
-        yearStart_.reserve(kYears);
-        unreadable_.reserve(kYears);
         yearStart_.push_back({});
         unreadable_.push_back(0);
     }
@@ -73,10 +69,7 @@ const std::array<std::int32_t, 13>& RunningCounts::Steps(int year, unsigned f) {
 
 void RunningCounts::ExtendSteps(unsigned f, int year) {
     auto& start = steps_[f].Start;
-    if (start.empty()) {
-        start.reserve(kLast - kFirst + 2);
-        start.push_back(0);
-    }
+    if (start.empty()) start.push_back(0);
     while (kFirst + static_cast<int>(start.size()) - 1 <= year) {
         const int y = kFirst + static_cast<int>(start.size()) - 1;
         start.push_back(start.back() + Steps(y, f)[12]);
