@@ -52,19 +52,21 @@ void RunningCounts::Extend(int year, Source& source) {
 }
 
 const std::array<std::int32_t, 13>& RunningCounts::Steps(int year, unsigned f) {
-    YearData& data = years_[static_cast<std::size_t>(year - kFirst)];
-    auto& steps = data.Steps[f];
-    if (!(data.StepsBuilt & (1u << f))) {
+    auto& months = steps_[f].Months;
+    while (kFirst + static_cast<int>(months.size()) <= year) {
+        const int y = kFirst + static_cast<int>(months.size());
+        const YearData& data = years_[static_cast<std::size_t>(y - kFirst)];
+        std::array<std::int32_t, 13> steps{};
         std::int32_t total = 0;
         for (int m = 1; m <= 12; ++m) {
             steps[m - 1] = total;
-            total += CountBits(
-                counting_.Counted(year, m, data.Months[m], f, DaysUpTo(MonthLength(year, m))));
+            total +=
+                CountBits(counting_.Counted(y, m, data.Months[m], f, DaysUpTo(MonthLength(y, m))));
         }
         steps[12] = total;
-        data.StepsBuilt |= static_cast<std::uint16_t>(1u << f);
+        months.push_back(steps);
     }
-    return steps;
+    return months[static_cast<std::size_t>(year - kFirst)];
 }
 
 void RunningCounts::ExtendSteps(unsigned f, int year) {
