@@ -40,6 +40,8 @@ class RunningCounts {
     // All days from the first date to the second, both included. Both dates must be valid,
     // from 1583 on, and in order. Unreadable: a year file in between cannot be read.
     Result Count(const Date& first, const Date& last, Source& source, DayCounts& counts);
+    // The counts of each month of year ([0] January), from 1583 on.
+    Result YearMonths(int year, Source& source, std::array<DayCounts, 12>& months);
     // The n-th counted day (n >= 1) from the date on, the date included, forward or backward.
     // The date must be valid and from 1583 on. NotFound: past 31.12.9999, or before 1583.
     Result Forward(unsigned flags, const Date& from, std::int32_t n, Source& source, Date& result);
@@ -56,11 +58,13 @@ class RunningCounts {
     struct YearData {
         YearMarks Months{};
         std::array<DayCounts, 13> Start{};  // [m - 1]: the year's days before month m; [12] all
-        std::array<std::array<std::int32_t, 13>, kFlagSets> Steps{};  // the same for stepping
-        std::uint16_t StepsBuilt = 0;                                 // bit f: Steps[f] is built
     };
+    // Per set of skip flags, built in order of the years as far as stepping reached: a year's
+    // data stays small, and a count touches only the flag set it uses.
     struct StepTotals {
         std::vector<std::int32_t> Start;  // [y - 1583]: counted days before year y
+        // [y - 1583][m - 1]: counted days of year y before month m; [12] the whole year
+        std::vector<std::array<std::int32_t, 13>> Months;
     };
 
     // Makes sure the years 1583..year are built; false when a file cannot be read on the way

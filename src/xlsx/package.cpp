@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -65,18 +66,57 @@ std::string ResolveTarget(const std::string& sourcePart, std::string_view target
     return out;
 }
 
+// libzip's reasons in Russian: the faults of a damaged or foreign file, and the system's cause
+// where libzip passes one on; the rare rest keep libzip's own text.
+std::string ZipCause(zip_error_t* ze) {
+    if (zip_error_system_type(ze) == ZIP_ET_SYS && zip_error_code_system(ze) != 0)
+        return SystemCause(zip_error_code_system(ze));
+    switch (zip_error_code_zip(ze)) {
+        case ZIP_ER_NOZIP:
+            return KV_TEXT("файл не является архивом ZIP");
+        case ZIP_ER_INCONS:
+            return KV_TEXT("оглавление архива ZIP не сходится с его содержимым");
+        case ZIP_ER_CRC:
+        case ZIP_ER_ZLIB:
+        case ZIP_ER_COMPRESSED_DATA:
+            return KV_TEXT("сжатые данные испорчены");
+        case ZIP_ER_EOF:
+            return KV_TEXT("архив обрывается раньше своего конца");
+        case ZIP_ER_MULTIDISK:
+            return KV_TEXT("многотомные архивы не поддерживаются");
+        case ZIP_ER_COMPNOTSUPP:
+            return KV_TEXT("способ сжатия не поддерживается");
+        case ZIP_ER_ENCRNOTSUPP:
+        case ZIP_ER_NOPASSWD:
+        case ZIP_ER_WRONGPASSWD:
+            return KV_TEXT("архив зашифрован");
+        case ZIP_ER_MEMORY:
+            return KV_TEXT("недостаточно памяти");
+        default:
+            return Utf8ToCp1251(zip_error_strerror(ze));
+    }
+}
+
+std::string ZipCause(zip_t* za) {
+    return ZipCause(zip_get_error(za));
+}
+
+std::string ZipCause(zip_file_t* zf) {
+    return ZipCause(zip_file_get_error(zf));
+}
+
 ZipPtr OpenZipBuffer(const std::string& bytes, int flags, std::string& reason) {
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &ze);
     if (!src) {
-        reason = zip_error_strerror(&ze);
+        reason = ZipCause(&ze);
         zip_error_fini(&ze);
         return nullptr;
     }
     zip_t* za = zip_open_from_source(src, flags, &ze);
     if (!za) {
-        reason = zip_error_strerror(&ze);
+        reason = ZipCause(&ze);
         zip_error_fini(&ze);
         zip_source_free(src);
         return nullptr;
@@ -91,7 +131,7 @@ bool ReadEntry(zip_t* za, zip_uint64_t index, std::string* out, std::string& rea
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(za, index, 0, &st) != 0) {
-        reason = zip_strerror(za);
+        reason = ZipCause(za);
         return false;
     }
     if (out && (st.valid & ZIP_STAT_SIZE) && st.size > kMaxPartSize) {
@@ -100,7 +140,7 @@ bool ReadEntry(zip_t* za, zip_uint64_t index, std::string* out, std::string& rea
     }
     zip_file_t* zf = zip_fopen_index(za, index, 0);
     if (!zf) {
-        reason = zip_strerror(za);
+        reason = ZipCause(za);
         return false;
     }
     if (out) {
@@ -112,7 +152,7 @@ bool ReadEntry(zip_t* za, zip_uint64_t index, std::string* out, std::string& rea
     for (;;) {
         const zip_int64_t n = zip_fread(zf, buf, sizeof buf);
         if (n < 0) {
-            reason = zip_file_strerror(zf);
+            reason = ZipCause(zf);
             zip_fclose(zf);
             return false;
         }
@@ -181,13 +221,17 @@ void Put32(std::string& out, std::size_t at, std::uint32_t v) {
     Put16(out, at + 2, v >> 16);
 }
 
+// How hard a changed part is packed: zlib's fast levels, which take a third of the time of its
+// default for a fifth more on a sheet's text (the spreadsheet program packs it again when it
+// next saves the workbook).
+constexpr int kPackLevel = 2;
+
 // Deflates what it is given, as it is given, onto the end of a string, and keeps the checksum
 // and size of the text.
 class DeflateWriter : public pugi::xml_writer {
   public:
     explicit DeflateWriter(std::string& out) : out_(out) {
-        ok_ = deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
-                           Z_DEFAULT_STRATEGY) == Z_OK;
+        ok_ = deflateInit2(&z_, kPackLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
         open_ = ok_;
     }
     ~DeflateWriter() override {
@@ -221,6 +265,7 @@ class DeflateWriter : public pugi::xml_writer {
         for (;;) {
             const std::size_t used = out_.size();
             const std::size_t room = 64 * 1024;
+            if (out_.capacity() < used + room) out_.reserve(std::max(used + room, used * 3 / 2));
             out_.resize(used + room);
             z_.next_out = reinterpret_cast<Bytef*>(out_.data() + used);
             z_.avail_out = static_cast<uInt>(room);
@@ -247,19 +292,29 @@ class DeflateWriter : public pugi::xml_writer {
 
 bool PackPart(const pugi::xml_document& doc, const std::string& afterDeclaration, std::string& zip,
               std::string& reason) {
+    return PackText(
+        [&](pugi::xml_writer& out, std::string&) {
+            WritePart(doc, afterDeclaration, out);
+            return true;
+        },
+        zip, reason);
+}
+
+bool PackText(const std::function<bool(pugi::xml_writer&, std::string&)>& produce, std::string& zip,
+              std::string& reason) {
     // The entry's name only serves to hold it; the package gives the part its own.
     constexpr std::string_view kName = "part.xml";
     constexpr std::size_t kLocal = 30, kCentral = 46, kEnd = 22;
     zip.assign(kLocal + kName.size(), '\0');
     DeflateWriter writer(zip);
-    WritePart(doc, afterDeclaration, writer);
+    if (!produce(writer, reason)) return false;
     if (!writer.Finish()) {
-        reason = "deflate failed";
+        reason = KV_TEXT("не удалось сжать часть");
         return false;
     }
     const std::uint64_t packed = zip.size() - kLocal - kName.size();
     if (writer.Size() >= 0xFFFFFFFFu || packed >= 0xFFFFFFFFu) {
-        reason = "part too large";
+        reason = KV_TEXT("часть слишком велика");
         return false;
     }
     // Stamped with the time of the save, as a part added to the package would be.
@@ -311,7 +366,7 @@ bool BuildPackage(const std::string& original, const std::vector<PackedPart>& pa
     zip_source_t* dst = zip_source_buffer_create(nullptr, 0, 0, &ze);
     zip_t* out = dst ? zip_open_from_source(dst, ZIP_CREATE | ZIP_TRUNCATE, &ze) : nullptr;
     if (!out) {
-        reason = zip_error_strerror(&ze);
+        reason = ZipCause(&ze);
         zip_error_fini(&ze);
         if (dst) zip_source_free(dst);
         return false;
@@ -382,7 +437,7 @@ bool BuildPackage(const std::string& original, const std::vector<PackedPart>& pa
         zip_set_archive_comment(out, comment, static_cast<zip_uint16_t>(length));
     if (ok && zip_close(out) != 0) ok = false;
     if (!ok) {
-        reason = zip_strerror(out);
+        reason = ZipCause(out);
         zip_discard(out);
         zip_source_free(dst);
         return false;
@@ -401,17 +456,26 @@ bool BuildPackage(const std::string& original, const std::vector<PackedPart>& pa
         }
         zip_source_close(dst);
     }
-    if (!read) reason = zip_error_strerror(zip_source_error(dst));
+    if (!read) reason = ZipCause(zip_source_error(dst));
     zip_source_free(dst);
     return read;
 }
 
-std::string NumberedBackupPath(const std::string& backup, int n) {
+namespace {
+
+// Where a backup's number goes: before its extension.
+std::size_t NumberPlace(const std::string& backup) {
     const auto slash = backup.rfind('/');
     const auto dot = backup.rfind('.');
     const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    const std::string number = "-" + std::to_string(n);
-    return hasExt ? backup.substr(0, dot) + number + backup.substr(dot) : backup + number;
+    return hasExt ? dot : backup.size();
+}
+
+}  // namespace
+
+std::string NumberedBackupPath(const std::string& backup, int n) {
+    const std::size_t at = NumberPlace(backup);
+    return backup.substr(0, at) + "-" + std::to_string(n) + backup.substr(at);
 }
 
 void KeepOwner(const std::string& path, const struct stat& like) {
@@ -434,11 +498,29 @@ bool WriteNewBackup(const std::string& backup, std::string_view bytes, const str
     const std::string base = slash == std::string::npos ? backup : backup.substr(slash + 1);
     // What a run killed while writing a backup left behind carries this mark; it goes now.
     const std::string mark = "." + base + ".kronvel-";
+    // The new copy takes the number after the highest one there, so that the numbers keep the
+    // order of the runs even where a copy has been deleted.
+    const std::size_t at = NumberPlace(backup) - folder.size();
+    const std::string stem = base.substr(0, at) + "-", ext = base.substr(at);
+    int highest = 0;
     if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
         while (const dirent* e = ::readdir(dir)) {
             const std::string_view name(e->d_name);
-            if (name.size() == mark.size() + 6 && name.substr(0, mark.size()) == mark)
+            if (name.size() == mark.size() + 6 && name.substr(0, mark.size()) == mark) {
                 ::unlink((folder + std::string(name)).c_str());
+                continue;
+            }
+            if (name == base) highest = std::max(highest, 1);
+            if (name.size() <= stem.size() + ext.size() || name.substr(0, stem.size()) != stem ||
+                name.substr(name.size() - ext.size()) != ext)
+                continue;
+            const std::string_view digits =
+                name.substr(stem.size(), name.size() - stem.size() - ext.size());
+            int n = 0;
+            const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+            if (res.ec == std::errc() && res.ptr == digits.data() + digits.size() &&
+                digits.front() != '0' && n >= 2 && n < 1000000)
+                highest = std::max(highest, n);
         }
         ::closedir(dir);
     }
@@ -463,7 +545,7 @@ bool WriteNewBackup(const std::string& backup, std::string_view bytes, const str
     if (::close(fd) != 0 && !err) err = errno;
     // A link fails rather than replace a file that is there; so does the rename fallback, for
     // file systems without links, up to a race that nothing here can close.
-    for (int n = 1; !err; ++n) {
+    for (int n = highest + 1; !err; ++n) {
         const std::string name = n == 1 ? backup : NumberedBackupPath(backup, n);
         if (::link(temp.c_str(), name.c_str()) == 0) {
             written = name;
