@@ -4,6 +4,7 @@
 // holidays across months and years.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +65,11 @@ class kvCalendar : public MonthGrid {
     // a batch of many lines reads every year file once rather than once per line. Only for
     // owners whose folder nobody changes meanwhile (kronvel-cli).
     bool KeepYearFiles = false;
+    // Called, when set, after every count that took the holidays into account and went well
+    // (a step or a count with SkipHolidays, CountDaysInRange), with the first and the last year
+    // of the days it covered (1583 at the earliest). kronvel-cli tells from it which years were
+    // counted without a year file.
+    std::function<void(int firstYear, int lastYear)> AfterHolidayCount;
 
     // Colour setters that repaint only on a real change.
     void SetHolidayColor(RgbColor c);
@@ -176,6 +182,8 @@ class kvCalendar : public MonthGrid {
 
   private:
     bool SetMarks(const MonthMarks& marks);
+    // Calls AfterHolidayCount for the years from..to, clamped to the years that count.
+    void CountedHolidayYears(int from, int to) const;
     // Walks the months from the first date to the second, giving each its marks (when
     // readMarks) and the days of the range that fall in it; or, when the year files are kept
     // and fast answers from their running counts, does not walk at all.

@@ -15,10 +15,10 @@ namespace {
 class QtDialogs final : public UserDialogs {
   public:
     void ShowError(QWidget* parent, const QString& text) override {
-        QMessageBox::critical(parent, QApplication::applicationName(), text, QMessageBox::Ok);
+        QMessageBox::critical(parent, MessageTitle(), text, QMessageBox::Ok);
     }
     void ShowInformation(QWidget* parent, const QString& text) override {
-        QMessageBox::information(parent, QApplication::applicationName(), text, QMessageBox::Ok);
+        QMessageBox::information(parent, MessageTitle(), text, QMessageBox::Ok);
     }
     bool Confirm(QWidget* parent, const QString& title, const QString& text) override {
         return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
@@ -61,6 +61,7 @@ QtDialogs& RealDialogs() {
 }
 
 UserDialogs* g_dialogs = nullptr;
+QString* g_messageTitle = nullptr;
 
 }  // namespace
 
@@ -69,6 +70,16 @@ UserDialogs& Dialogs() {
 }
 void SetDialogs(UserDialogs* dialogs) {
     g_dialogs = dialogs;
+}
+
+void SetMessageTitle(const QString& title) {
+    static QString stored;
+    stored = title;
+    g_messageTitle = &stored;
+}
+
+QString MessageTitle() {
+    return g_messageTitle ? *g_messageTitle : QApplication::applicationName();
 }
 
 }  // namespace kv::ui

@@ -34,6 +34,10 @@ UserDialogs& Dialogs();
 // Installs other dialogs (nullptr restores the real ones). The caller keeps ownership.
 void SetDialogs(UserDialogs* dialogs);
 
+// The caption of the boxes of ShowError and ShowInformation; the application's name until set.
+void SetMessageTitle(const QString& title);
+QString MessageTitle();
+
 // Shorthand for the error box used all over the program.
 inline void ShowError(QWidget* parent, const QString& text) {
     Dialogs().ShowError(parent, text);
