@@ -9,8 +9,8 @@
 
 #include <xcb/xcb.h>
 
-#include <QApplication>
 #include <QtGui/qguiapplication_platform.h>
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QStandardPaths>
@@ -193,7 +193,8 @@ TEST_F(UnderWindowManager, TheWindowsClassIsTheMenuEntrysStartupWMClass) {
     const std::string wmClass(value, xcb_get_property_value_length(reply.get()));
     const std::size_t split = wmClass.find('\0');
     ASSERT_NE(split, std::string::npos) << wmClass;
-    const std::string windowClass = wmClass.substr(split + 1, wmClass.find('\0', split + 1) - split - 1);
+    const std::string windowClass =
+        wmClass.substr(split + 1, wmClass.find('\0', split + 1) - split - 1);
 
     std::ifstream entry(KV_TEST_DATA_DIR "/../../packaging/org.example.kronvel.desktop");
     ASSERT_TRUE(entry) << "no desktop entry";
