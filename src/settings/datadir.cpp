@@ -14,6 +14,7 @@
 
 #include "settings/settings.h"
 #include "text/cp1251.h"
+#include "text/systemcause.h"
 
 namespace kv {
 
@@ -66,10 +67,6 @@ std::string Problem(const DataDir& dir, std::string_view why) {
     // The path is the file system's UTF-8; the message is code page 1251 like every other.
     return KV_TEXT("Папка данных \"") + Utf8ToCp1251(dir.Path) + KV_TEXT("\" недоступна: ") +
            std::string(why);
-}
-
-std::string SystemReason(int error) {
-    return Utf8ToCp1251(std::generic_category().message(error));
 }
 
 }  // namespace
@@ -141,10 +138,10 @@ std::string CheckDataDirReadable(const DataDir& dir) {
                    (dir.GivenBy.empty() ? std::string()
                                         : KV_TEXT(", заданная в ") + dir.GivenBy + ",") +
                    KV_TEXT(" не существует: создайте её или укажите другую папку");
-        return Problem(dir, SystemReason(errno));
+        return Problem(dir, SystemCause(errno));
     }
     if (!S_ISDIR(st.st_mode)) return Problem(dir, KV_TEXT("это не папка"));
-    if (access(dir.Path.c_str(), R_OK | X_OK) != 0) return Problem(dir, SystemReason(errno));
+    if (access(dir.Path.c_str(), R_OK | X_OK) != 0) return Problem(dir, SystemCause(errno));
     return {};
 }
 
@@ -159,11 +156,11 @@ std::string PrepareDataDir(const DataDir& dir, bool* created) {
         if (mkdir(path.c_str(), 0700) == 0) {
             if (created) *created = true;
         } else if (errno != EEXIST) {
-            return Problem(dir, SystemReason(errno));
+            return Problem(dir, SystemCause(errno));
         }
     }
     if (std::string problem = CheckDataDirReadable(dir); !problem.empty()) return problem;
-    if (access(dir.Path.c_str(), W_OK) != 0) return Problem(dir, SystemReason(errno));
+    if (access(dir.Path.c_str(), W_OK) != 0) return Problem(dir, SystemCause(errno));
     return {};
 }
 
