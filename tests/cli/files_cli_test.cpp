@@ -148,6 +148,7 @@ TEST_F(FilesCli, AnInputThatChangesDuringTheRunIsReported) {
         };
     };
     const std::string dir = "--dir=" + Path("data");
+    Write("data/YE2001.ckv", "");  // 2001 has no holidays, but its file: no note about it
 
     Write("in.txt", batch);
     EXPECT_EQ(RunBlocked({"batch", dir, Path("in.txt")}, 1, cutToAThird("in.txt")), 2);
