@@ -43,6 +43,7 @@ namespace {
 constexpr int kPageCalc = 0, kPageCalendar = 1, kPageHolidays = 2, kPageService = 3;
 constexpr int kFixedHeight = 378;
 constexpr int kNarrowWidth = 583, kWideWidth = 630;
+constexpr int kStatusNoteTicks = 15;  // seconds a note stays in the status line
 
 std::string FolderWithSeparator(const QString& dir) {
     QString d = QDir::cleanPath(dir);
@@ -76,8 +77,9 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
     SpeedButton3->hide();
     auto* top = new QHBoxLayout;
     top->setContentsMargins(6, 2, 6, 0);
-    Label20->setToolTip(ToQ(KV_TEXT("Папка данных: ")) +
-                        QDir::toNativeSeparators(QFile::decodeName(programDir_.c_str())));
+    statusTip_ = ToQ(KV_TEXT("Папка данных: ")) +
+                 QDir::toNativeSeparators(QFile::decodeName(programDir_.c_str()));
+    Label20->setToolTip(statusTip_);
     top->addWidget(Label20, 1);
     top->addWidget(Gauge1);
     top->addWidget(SpeedButton3);
@@ -135,7 +137,8 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
     N1 = item(ToQ(KV_TEXT("Расчет")));
     N1->setShortcut(Qt::Key_F3);
     N6 = item(ToQ(KV_TEXT("Ввод")));
-    N6->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    // The menu shows the first key, "Enter" as on the page's button; Return works as well.
+    N6->setShortcuts({QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
     N6->setEnabled(false);
     N9 = new QAction(this);
     N9->setSeparator(true);
@@ -148,7 +151,11 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
     N6->setProperty("shown", false);
     N13->setProperty("shown", false);
 
-    connect(N1, &QAction::triggered, CalcPage, &CalculatorPage::BitBtn3Click);
+    // F3 calculates where the clerk sees the fields and any message about them.
+    connect(N1, &QAction::triggered, this, [this] {
+        TN1->setCurrentIndex(kPageCalc);
+        CalcPage->BitBtn3Click();
+    });
     connect(N6, &QAction::triggered, this, [this] { CreatePages().Service->BitBtn8Click(); });
     connect(N10, &QAction::triggered, this, [this] { CreatePages().Service->N10Click(); });
     connect(N11, &QAction::triggered, this, [this] { CreatePages().Service->N11Click(); });
@@ -224,6 +231,16 @@ void TForm1::WorkbookOpened() {
     SpeedButton3->show();
 }
 
+void TForm1::ShowStatusNote(const QString& text, const QString& fullText) {
+    statusNote_ = text;
+    statusNoteTicks_ = kStatusNoteTicks;
+    // The note has the line to itself; a long file name is cut in its middle, so that the
+    // count and the name's end stay in view.
+    statusNoteElide_ = Qt::ElideMiddle;
+    Label20->setToolTip(statusTip_ + QLatin1Char('\n') + fullText);
+    ShowStatusTime();
+}
+
 // ---- the timer
 
 void TForm1::ShowStatusTime() {
@@ -233,10 +250,14 @@ void TForm1::ShowStatusTime() {
     QString text = StatusLineText(statusNoteTicks_ == 0);
     if (statusNoteTicks_ > 0) {
         --statusNoteTicks_;
-        text += QStringLiteral("   ");
+        // A batch's note stands alone; the start-up note follows the date.
+        if (statusNoteElide_ == Qt::ElideMiddle)
+            text.clear();
+        else
+            text += QStringLiteral("   ");
         const QFontMetrics metrics(Label20->font());
         const int room = Label20->contentsRect().width() - metrics.horizontalAdvance(text);
-        text += metrics.elidedText(statusNote_, Qt::ElideRight, std::max(room, 0));
+        text += metrics.elidedText(statusNote_, statusNoteElide_, std::max(room, 0));
     }
     Label20->setText(text);
 }
@@ -262,7 +283,8 @@ void TForm1::SetDataDirProblem(const QString& problem) {
     if (problem.isEmpty()) return;
     // The clerk is told once; marks and settings then live until the window closes.
     kvCalendar1_->ReadOnly = true;
-    Label20->setToolTip(Label20->toolTip() + QLatin1Char('\n') + problem);
+    statusTip_ += QLatin1Char('\n') + problem;
+    Label20->setToolTip(statusTip_);
 }
 
 void TForm1::DeferredStartUp() {
@@ -280,8 +302,10 @@ void TForm1::DeferredStartUp() {
     const std::string filled = calendar.FillMissingYearFiles(firstStart, Today().Year);
     if (!filled.empty()) {
         statusNote_ = ToQ(filled);
-        statusNoteTicks_ = 15;
-        Label20->setToolTip(Label20->toolTip() + QLatin1Char('\n') + statusNote_);
+        statusNoteTicks_ = kStatusNoteTicks;
+        statusNoteElide_ = Qt::ElideRight;  // the years come first
+        statusTip_ += QLatin1Char('\n') + statusNote_;
+        Label20->setToolTip(statusTip_);
         ShowStatusTime();
     }
     calendar.LoadHolidayFile();
@@ -373,10 +397,12 @@ QSize TForm1::OuterSize() const {
 }
 
 void TForm1::SetWindowSize(int width, int height, bool sizeable) {
-    // The sizes are the outer size of the window; the frame, when the window system draws one,
-    // comes off the client area.
+    // The fixed pages are laid out for their size: it is the client area's, the same before the
+    // window is first shown (when no frame is known yet) and afterwards, so a page never shrinks
+    // by the frame. The service page's size is the outer size it was left with, so the frame
+    // comes off its client area.
     QSize frame(0, 0);
-    if (isVisible()) {
+    if (sizeable && isVisible()) {
         frame = frameGeometry().size() - geometry().size();
         if (frame.width() < 0 || frame.height() < 0 || frame.width() > 100 || frame.height() > 100)
             frame = QSize(0, 0);

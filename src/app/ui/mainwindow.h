@@ -67,6 +67,8 @@ class TForm1 : public QWidget, public SheetRunOwner {
     // Moves the window to the screen's top-left corner and shows SpeedButton3.
     void WorkbookOpened() override;
     QProgressBar* BatchGauge() const override { return Gauge1; }
+    // The note follows the date in the status line for a while, and stays in its tooltip.
+    void ShowStatusNote(const QString& text, const QString& fullText) override;
 
     // ---- handlers
     void Timer1Timer();
@@ -109,8 +111,8 @@ class TForm1 : public QWidget, public SheetRunOwner {
     // Shows or hides a menu item; a hidden item keeps answering its shortcut while enabled.
     void ShowMenuItem(QAction* item, bool shown);
     void RebuildPopupMenu1();
-    // The window's outer size; fixed pages cannot be resized, the service page can, with a
-    // maximise box.
+    // The window's size: the client area's for the fixed pages, which cannot be resized; the
+    // outer size for the service page, which can, with a maximise box.
     void SetWindowSize(int width, int height, bool sizeable);
     QSize OuterSize() const;
     void ShowStatusTime();
@@ -124,8 +126,11 @@ class TForm1 : public QWidget, public SheetRunOwner {
     bool closing_ = false;
     QAction* N9;  // separators
     QAction* N12;
-    QString statusNote_;       // a start-up message shown in the status line
+    QString statusNote_;       // a message shown in the status line
     int statusNoteTicks_ = 0;  // for so many more timer ticks
+    // ElideRight: the start-up note, after the date; ElideMiddle: a batch's note, alone.
+    Qt::TextElideMode statusNoteElide_ = Qt::ElideRight;
+    QString statusTip_;  // the status line's tooltip: the data folder and what was said
 };
 
 }  // namespace kv::ui
