@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 #include "calendar/datetext.h"
@@ -48,6 +49,12 @@ QLineEdit* StatField(QWidget* parent) {
 // years.
 bool Moves(const SpinEdit& s) {
     return IsNumberText(From(s.Text())) && s.HoldsValueInRange();
+}
+
+// A text as long as the box takes that does not move the calendar is no date the grid can show:
+// it is refused at once rather than left in the box.
+bool Refused(const SpinEdit& s) {
+    return !Moves(s) && s.Text().size() >= s.MaxLength();
 }
 
 QString DateCarryText(const Date& d) {
@@ -186,13 +193,14 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     page->addLayout(left, 1);
     page->addLayout(right);
 
-    // ---- the grid's menu; its shortcuts act while the grid has the focus
+    // ---- the grid's menu; its shortcuts act wherever the focus is on the page (the grid takes
+    // it when the page is shown, and the spin edits select the day the keys act on)
     PopupMenu3 = new QMenu(this);
     const auto gridAction = [this](const QString& caption, QKeySequence key) {
         auto* a = new QAction(caption, this);
         if (!key.isEmpty()) a->setShortcut(key);
-        a->setShortcutContext(Qt::WidgetShortcut);
-        kvCalendar1->addAction(a);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
         PopupMenu3->addAction(a);
         return a;
     };
@@ -227,6 +235,10 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     connect(SEDay, &SpinEdit::Changed, this, &HolidaysPage::SEDayChange);
     connect(SEMonth, &SpinEdit::Changed, this, &HolidaysPage::SEMonthChange);
     connect(SEYear, &SpinEdit::Changed, this, &HolidaysPage::SEYearChange);
+    // A text left unfinished ("2" for a year) goes when the clerk leaves the box or presses
+    // Enter: the boxes show the grid's date again.
+    for (SpinEdit* s : {SEDay, SEMonth, SEYear})
+        connect(s, &QAbstractSpinBox::editingFinished, this, &HolidaysPage::RestoreSpinEdits);
     connect(Button3, &QPushButton::clicked, this, &HolidaysPage::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &HolidaysPage::Button4Click);
     calendar_.OnChange = [this] { kvCalendar1Change(); };
@@ -234,6 +246,12 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
 
 HolidaysPage::~HolidaysPage() {
     calendar_.OnChange = nullptr;
+}
+
+void HolidaysPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The page's keys act on the grid's day: the keyboard starts there.
+    kvCalendar1->setFocus(Qt::OtherFocusReason);
 }
 
 void HolidaysPage::SetSpinEdits() {
@@ -289,13 +307,31 @@ void HolidaysPage::kvCalendar1Change() {
     GreetOnBirthday(window(), calendar_.Day(), calendar_.Month());
 }
 
+void HolidaysPage::RestoreSpinEdits() {
+    if (!FCalendarSync) return;
+    SetSpinEdits();
+    for (SpinEdit* s : {SEDay, SEMonth, SEYear})
+        if (s->hasFocus()) s->selectAll();  // typing again replaces the refused text
+}
+
 void HolidaysPage::SEDayChange() {
-    if (!FCalendarSync || !SEDay->hasFocus() || !Moves(*SEDay)) return;
-    calendar_.SetDay(SEDay->Value());
+    if (!FCalendarSync || !SEDay->hasFocus()) return;
+    if (!Moves(*SEDay)) {
+        if (Refused(*SEDay)) RestoreSpinEdits();
+        return;
+    }
+    // The 31st of a shorter month is its last day, in the grid and in the box.
+    const int day = std::min(SEDay->Value(), calendar_.DaysThisMonth());
+    calendar_.SetDay(day);
+    if (day != SEDay->Value()) RestoreSpinEdits();
 }
 
 void HolidaysPage::SEMonthChange() {
-    if (!FCalendarSync || !SEMonth->hasFocus() || !Moves(*SEMonth)) return;
+    if (!FCalendarSync || !SEMonth->hasFocus()) return;
+    if (!Moves(*SEMonth)) {
+        if (Refused(*SEMonth)) RestoreSpinEdits();
+        return;
+    }
     FCalendarSync = false;
     SEDay->SetValue(1);
     FCalendarSync = true;
@@ -304,7 +340,11 @@ void HolidaysPage::SEMonthChange() {
 }
 
 void HolidaysPage::SEYearChange() {
-    if (!FCalendarSync || !SEYear->hasFocus() || !Moves(*SEYear)) return;
+    if (!FCalendarSync || !SEYear->hasFocus()) return;
+    if (!Moves(*SEYear)) {
+        if (Refused(*SEYear)) RestoreSpinEdits();
+        return;
+    }
     FCalendarSync = false;
     SEDay->SetValue(1);
     FCalendarSync = true;
@@ -349,13 +389,18 @@ void HolidaysPage::N8Click() {
     }
     bool keep = false;
     if (calendar_.YearHasMarks()) {
-        const auto answer = Dialogs().AskYesNoCancel(
+        // Enter takes the answer that loses none of the clerk's marks.
+        const auto answer = Dialogs().AskThreeWay(
             window(), ToQ(KV_TEXT("Праздники по умолчанию")),
             ToQ(KV_TEXT("В файле за ") + std::to_string(year) +
                 KV_TEXT(" год уже есть отмеченные дни.\n\n"
-                        "Да - заменить их официальными праздниками и рабочими днями.\n"
-                        "Нет - оставить свои отметки и добавить официальные на остальные дни.\n"
-                        "Отмена - ничего не менять.")));
+                        "Заменить - заменить их официальными праздниками и рабочими днями.\n"
+                        "Оставить мои и добавить - оставить свои отметки и добавить "
+                        "официальные на остальные дни.\n"
+                        "Отмена - ничего не менять.")),
+            {ToQ(KV_TEXT("Заменить")), ToQ(KV_TEXT("Оставить мои и добавить")),
+             ToQ(KV_TEXT("Отмена"))},
+            UserDialogs::Answer::No);
         if (answer == UserDialogs::Answer::Cancel) return;
         keep = answer == UserDialogs::Answer::No;
     }

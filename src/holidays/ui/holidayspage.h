@@ -82,9 +82,14 @@ class HolidaysPage : public QWidget {
     QAction* N6;
     QAction* N8;
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     // Shows the model's file error, if the last file access failed.
     void ReportFileError();
+    // The spin edits show the calendar's date again, in place of a text it could not take.
+    void RestoreSpinEdits();
 
     kvCalendar& calendar_;
     QLineEdit* date1_;
