@@ -35,7 +35,10 @@ bool RunWorkbookBatch(WorkbookSession& session, const WorkbookBatch& batch, std:
     const bool changed = workbook.Changed();
     if (!workbook.Save(error, session.CopyKept ? std::string() : WorkbookBackupPath(session.Path)))
         return false;
-    if (changed) session.CopyKept = true;
+    if (changed && !session.CopyKept) {
+        session.CopyKept = true;
+        session.BackupPath = workbook.BackupWritten();
+    }
     return true;
 }
 
