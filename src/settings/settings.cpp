@@ -1,10 +1,12 @@
 #include "settings/settings.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #include "text/cp1251.h"
 #include "text/strings.h"
+#include "text/systemcause.h"
 #include "text/textfile.h"
 
 namespace kv {
@@ -65,16 +67,17 @@ bool CheckWritable(std::string_view section, std::string_view key, std::string_v
                    std::string& error) {
     const std::string_view s = TrimIni(section), k = TrimIni(key);
     if (s.empty() || HasLineBreak(section) || s.find(']') != std::string_view::npos) {
-        error = "bad section name \"" + std::string(section) + "\"";
+        error = KV_TEXT("недопустимое имя раздела \"") + std::string(section) + "\"";
         return false;
     }
     if (k.empty() || HasLineBreak(key) || k.find('=') != std::string_view::npos ||
         k.front() == '[' || k.front() == ';') {
-        error = "bad key name \"" + std::string(key) + "\"";
+        error = KV_TEXT("недопустимое имя ключа \"") + std::string(key) + "\"";
         return false;
     }
     if (HasLineBreak(value)) {
-        error = "a value of \"" + std::string(key) + "\" cannot hold a line break";
+        error = KV_TEXT("значение ключа \"") + std::string(key) +
+                KV_TEXT("\" не может содержать перевод строки");
         return false;
     }
     return true;
@@ -97,7 +100,7 @@ SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {
     if (!std::filesystem::exists(path_, ec) && !ec) return;  // a missing file reads as empty
     std::string bytes;
     if (!ReadFileBytes(path_, bytes, readError_)) {
-        if (readError_.empty()) readError_ = path_ + ": cannot be read";
+        if (readError_.empty()) readError_ = FileReason(path_, EIO);
         return;
     }
     std::size_t start = 0;
