@@ -140,7 +140,7 @@ void BM_CalcSheetBatchStored(benchmark::State& state) {
         kv::kvCalendar calendar(kv::Date{2024, 1, 1}, f.dir.string() + "/");
         calendar.ReadOnly = true;
         calendar.HolidayYesAutoSaveToFile = false;
-        kv::WorkbookSession session{path, true, {}};
+        kv::WorkbookSession session{path, true};
         std::string error;
         const bool ok = kv::RunWorkbookBatch(
             session,
@@ -163,7 +163,7 @@ void BM_ServiceSheetBatchStored(benchmark::State& state) {
         state.PauseTiming();
         path = f.Copy(f.serviceBook);
         state.ResumeTiming();
-        kv::WorkbookSession session{path, true, {}};
+        kv::WorkbookSession session{path, true};
         std::string error;
         const bool ok = kv::RunWorkbookBatch(
             session,
@@ -325,7 +325,7 @@ void BM_Batch100000Rows(benchmark::State& state) {
         state.ResumeTiming();
         peak = std::max(
             peak, PeakMiBOf([&] {
-                kv::WorkbookSession session{path, true, {}};
+                kv::WorkbookSession session{path, true};
                 std::string error;
                 const bool ok = kv::RunWorkbookBatch(
                     session,

@@ -101,7 +101,6 @@ bool ServiceSheetBatch(Workbook& sheet, const std::string& settingsPath, const D
 struct WorkbookSession {
     std::string Path;  // file-system bytes; empty while no workbook is open
     bool CopyKept = false;
-    std::string BackupPath;  // that copy, once kept
 };
 
 // A batch run on a loaded workbook; it may change cells. False and a message on an error.

@@ -35,10 +35,7 @@ bool RunWorkbookBatch(WorkbookSession& session, const WorkbookBatch& batch, std:
     const bool changed = workbook.Changed();
     if (!workbook.Save(error, session.CopyKept ? std::string() : WorkbookBackupPath(session.Path)))
         return false;
-    if (changed && !session.CopyKept) {
-        session.CopyKept = true;
-        session.BackupPath = workbook.BackupWritten();
-    }
+    if (changed) session.CopyKept = true;
     return true;
 }
 

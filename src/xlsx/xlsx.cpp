@@ -100,10 +100,6 @@ const std::string& XlsxWorkbook::Path() const {
     return impl_->path;
 }
 
-const std::string& XlsxWorkbook::BackupWritten() const {
-    return impl_->backupWritten;
-}
-
 bool XlsxWorkbook::Load(const std::string& path, std::string& error) {
     const auto run = [&]() -> bool {
         impl_ = std::make_unique<Impl>();
@@ -291,7 +287,6 @@ bool XlsxWorkbook::Load(const std::string& path, std::string& error) {
 bool XlsxWorkbook::Save(std::string& error, const std::string& backupPath) {
     const auto run = [&]() -> bool {
         Impl& w = *impl_;
-        w.backupWritten.clear();
         if (!Changed()) return true;
         const std::string name = Quoted(w.path);
         const FileStamp now = StampOf(w.path);
@@ -412,7 +407,6 @@ bool XlsxWorkbook::Save(std::string& error, const std::string& backupPath) {
             return false;
         }
         KeepOwner(target, like);
-        w.backupWritten = std::move(backupWritten);
         w.original = std::move(bytes);
         w.stamp = StampOf(w.path);
         for (Impl::Part* part :

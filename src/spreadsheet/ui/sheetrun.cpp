@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
@@ -23,17 +22,6 @@ namespace {
 QStringList OpenFilters() {
     return {ToQ(KV_TEXT("Текстовые файлы (*.TXT *.txt)")),
             ToQ(KV_TEXT("Excel-таблицы (*.xlsx *.xlsm)")), ToQ(KV_TEXT("Все файлы (*)"))};
-}
-
-// What a batch that succeeded says: the rows it went through, and the copy of the workbook as
-// it was before the program first changed it (beside the workbook: its name in the status line,
-// the whole path in the tooltip).
-QString BatchNote(std::int64_t rows, const WorkbookSession& session, bool wholePath) {
-    QString note = ToQ(KV_TEXT("Обработано строк: ")) + QString::number(rows);
-    if (session.BackupPath.empty()) return note + ToQ(KV_TEXT("; книга не изменена"));
-    const QString copy = QFile::decodeName(QByteArray::fromStdString(session.BackupPath));
-    return note + ToQ(KV_TEXT("; копия книги: ")) +
-           (wholePath ? QDir::toNativeSeparators(copy) : QFileInfo(copy).fileName());
 }
 
 }  // namespace
@@ -86,7 +74,7 @@ bool SheetRun::OpenWorkbook(QWidget* page, std::string_view section) {
         ShowError(window, ToQ(error));
         return false;
     }
-    session_ = WorkbookSession{path, false, {}};
+    session_ = WorkbookSession{path, false};
     if (owner_) {
         owner_->WorkbookOpened();
     } else {
@@ -109,9 +97,7 @@ void SheetRun::RunBatch(QWidget* page, const Batch& batch) {
     }
     // The gauge shows activity, not progress: it runs round and starts again.
     SheetScanHooks hooks;
-    std::int64_t rows = 0;
-    hooks.AfterRow = [gauge, &rows] {
-        ++rows;
+    hooks.AfterRow = [gauge] {
         if (gauge) {
             const int next = gauge->value() + 1;
             gauge->setValue(next >= gauge->maximum() ? gauge->minimum() : next);
@@ -128,12 +114,7 @@ void SheetRun::RunBatch(QWidget* page, const Batch& batch) {
         gauge->setValue(gauge->minimum());
         gauge->hide();
     }
-    if (!ok) {
-        ShowError(window, ToQ(error));
-        return;
-    }
-    lastNote_ = BatchNote(rows, session_, true);
-    if (owner_) owner_->ShowStatusNote(BatchNote(rows, session_, false), lastNote_);
+    if (!ok) ShowError(window, ToQ(error));
 }
 
 }  // namespace kv::ui

@@ -4,7 +4,6 @@
 // running a batch on it under the activity gauge with its messages in message boxes.
 
 #include <QObject>
-#include <QString>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,9 +27,6 @@ class SheetRunOwner {
     virtual void WorkbookOpened() = 0;
     // The activity gauge shown while a batch runs; null when there is none.
     virtual QProgressBar* BatchGauge() const = 0;
-    // A line for the status line, shown there for a while after a batch has run; its tooltip
-    // says the same in full.
-    virtual void ShowStatusNote(const QString& text, const QString& fullText) = 0;
 
   protected:
     ~SheetRunOwner() = default;
@@ -61,12 +57,8 @@ class SheetRun : public QObject {
         std::function<bool(Workbook& sheet, const SheetScanHooks& hooks, std::string& error)>;
     // Runs a batch on the open workbook and stores the results, with the activity gauge shown
     // and pending events let through after every row. Without an open workbook it only says
-    // so. A batch started while another runs (from a pause of the first) is ignored. A batch
-    // that succeeds says in the status line how many rows it went through and where the copy of
-    // the workbook as it was is kept.
+    // so. A batch started while another runs (from a pause of the first) is ignored.
     void RunBatch(QWidget* page, const Batch& batch);
-    // What the last batch that succeeded said, in full.
-    const QString& LastNote() const { return lastNote_; }
 
   private:
     SheetRun(SheetRunOwner* owner, QObject* parent);
@@ -75,7 +67,6 @@ class SheetRun : public QObject {
     bool ownFlag_ = false;  // FWorkbookOpen of a page on its own
     WorkbookSession session_;
     bool running_ = false;
-    QString lastNote_;
 };
 
 }  // namespace kv::ui

@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QFile>
-#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -58,9 +57,6 @@ class Dialogs final : public UserDialogs {
     QString openAnswer, proposedPath, selectedFilter;
     int opened = 0;
 };
-
-// The rows of calc_example.xlsx that the calculator's batch walks (up to its end marker).
-constexpr int kCalcExampleRows = 7;
 
 class SheetWindow : public ::testing::Test {
   protected:
@@ -216,13 +212,6 @@ TEST_F(SheetWindow, TheCalculatorBatchGoesThroughThePageAndIsStored) {
     EXPECT_EQ(p.RadioGroup1->ItemIndex(), cmDate2);
     EXPECT_EQ(test::ReadAll(WorkbookBackupPath(book)),
               test::ReadAll(test::FixturePath("calc_example.xlsx")));
-    // The status line says what was done and where the original is; the tooltip holds it whole.
-    const QString rows =
-        ToQ(KV_TEXT("Обработано строк: ")) + QString::number(kCalcExampleRows) + QLatin1Char(';');
-    const QString note =
-        rows + ToQ(KV_TEXT(" копия книги: ")) + QString::fromStdString(WorkbookBackupPath(book));
-    EXPECT_TRUE(f.Label20->toolTip().endsWith(note)) << f.Label20->toolTip().toStdString();
-    EXPECT_TRUE(f.Label20->text().contains(rows)) << f.Label20->text().toStdString();
 
     // The top panel's button runs it again; the copy of the original stays.
     const std::string backup = test::ReadAll(WorkbookBackupPath(book));
@@ -230,25 +219,6 @@ TEST_F(SheetWindow, TheCalculatorBatchGoesThroughThePageAndIsStored) {
     EXPECT_EQ(Cell(book, 3, 4), "31");
     EXPECT_EQ(test::ReadAll(WorkbookBackupPath(book)), backup);
     EXPECT_EQ(IniReadInteger(Ini(), "Excel", "MaxLinesForCalc", 0), 300);
-    EXPECT_TRUE(f.Label20->toolTip().endsWith(note)) << "the first run's copy is still the one";
-}
-
-// A copy from an earlier run keeps its name: the note names the one this run made.
-TEST_F(SheetWindow, TheNoteNamesTheCopyThisRunKept) {
-    const std::string book = Copy("calc_example.xlsx");
-    std::filesystem::copy_file(book, WorkbookBackupPath(book));
-    TForm1& f = Start();
-    f.CalcPage->CheckBox4->setChecked(true);
-    dialogs.openAnswer = QString::fromStdString(book);
-    f.CalcPage->SpeedButton1Click();
-    ASSERT_TRUE(f.FWorkbookOpen);
-    f.CalcPage->BitBtn3Click();
-    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
-    const std::string second = folder + "calc_example.before-kronvel-2.xlsx";
-    ASSERT_TRUE(std::filesystem::exists(second));
-    EXPECT_TRUE(f.Label20->toolTip().endsWith(QString::fromStdString(second)))
-        << f.Label20->toolTip().toStdString();
-    EXPECT_EQ(SheetRun::Of(f.CalcPage).LastNote(), f.Label20->toolTip().section('\n', -1));
 }
 
 TEST_F(SheetWindow, TheServiceBatchWritesTheWorkedExampleInBold) {
