@@ -43,7 +43,6 @@ namespace {
 constexpr int kPageCalc = 0, kPageCalendar = 1, kPageHolidays = 2, kPageService = 3;
 constexpr int kFixedHeight = 378;
 constexpr int kNarrowWidth = 583, kWideWidth = 630;
-constexpr int kStatusNoteTicks = 15;  // seconds a note stays in the status line
 
 std::string FolderWithSeparator(const QString& dir) {
     QString d = QDir::cleanPath(dir);
@@ -77,9 +76,8 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
     SpeedButton3->hide();
     auto* top = new QHBoxLayout;
     top->setContentsMargins(6, 2, 6, 0);
-    statusTip_ = ToQ(KV_TEXT("Папка данных: ")) +
-                 QDir::toNativeSeparators(QFile::decodeName(programDir_.c_str()));
-    Label20->setToolTip(statusTip_);
+    Label20->setToolTip(ToQ(KV_TEXT("Папка данных: ")) +
+                        QDir::toNativeSeparators(QFile::decodeName(programDir_.c_str())));
     top->addWidget(Label20, 1);
     top->addWidget(Gauge1);
     top->addWidget(SpeedButton3);
@@ -231,13 +229,9 @@ void TForm1::WorkbookOpened() {
     SpeedButton3->show();
 }
 
-void TForm1::ShowStatusNote(const QString& text, const QString& fullText) {
-    statusNote_ = text;
-    statusNoteTicks_ = kStatusNoteTicks;
-    // The note has the line to itself; a long file name is cut in its middle, so that the
-    // count and the name's end stay in view.
-    statusNoteElide_ = Qt::ElideMiddle;
-    Label20->setToolTip(statusTip_ + QLatin1Char('\n') + fullText);
+void TForm1::ShowBatchNote(const QString& note) {
+    statusNote_ = note;
+    statusNoteTicks_ = note.isEmpty() ? 0 : 15;
     ShowStatusTime();
 }
 
@@ -250,14 +244,10 @@ void TForm1::ShowStatusTime() {
     QString text = StatusLineText(statusNoteTicks_ == 0);
     if (statusNoteTicks_ > 0) {
         --statusNoteTicks_;
-        // A batch's note stands alone; the start-up note follows the date.
-        if (statusNoteElide_ == Qt::ElideMiddle)
-            text.clear();
-        else
-            text += QStringLiteral("   ");
+        text += QStringLiteral("   ");
         const QFontMetrics metrics(Label20->font());
         const int room = Label20->contentsRect().width() - metrics.horizontalAdvance(text);
-        text += metrics.elidedText(statusNote_, statusNoteElide_, std::max(room, 0));
+        text += metrics.elidedText(statusNote_, Qt::ElideRight, std::max(room, 0));
     }
     Label20->setText(text);
 }
@@ -283,8 +273,7 @@ void TForm1::SetDataDirProblem(const QString& problem) {
     if (problem.isEmpty()) return;
     // The clerk is told once; marks and settings then live until the window closes.
     kvCalendar1_->ReadOnly = true;
-    statusTip_ += QLatin1Char('\n') + problem;
-    Label20->setToolTip(statusTip_);
+    Label20->setToolTip(Label20->toolTip() + QLatin1Char('\n') + problem);
 }
 
 void TForm1::DeferredStartUp() {
@@ -302,10 +291,8 @@ void TForm1::DeferredStartUp() {
     const std::string filled = calendar.FillMissingYearFiles(firstStart, Today().Year);
     if (!filled.empty()) {
         statusNote_ = ToQ(filled);
-        statusNoteTicks_ = kStatusNoteTicks;
-        statusNoteElide_ = Qt::ElideRight;  // the years come first
-        statusTip_ += QLatin1Char('\n') + statusNote_;
-        Label20->setToolTip(statusTip_);
+        statusNoteTicks_ = 15;
+        Label20->setToolTip(Label20->toolTip() + QLatin1Char('\n') + statusNote_);
         ShowStatusTime();
     }
     calendar.LoadHolidayFile();

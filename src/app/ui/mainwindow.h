@@ -67,8 +67,7 @@ class TForm1 : public QWidget, public SheetRunOwner {
     // Moves the window to the screen's top-left corner and shows SpeedButton3.
     void WorkbookOpened() override;
     QProgressBar* BatchGauge() const override { return Gauge1; }
-    // The note follows the date in the status line for a while, and stays in its tooltip.
-    void ShowStatusNote(const QString& text, const QString& fullText) override;
+    void ShowBatchNote(const QString& note) override;
 
     // ---- handlers
     void Timer1Timer();
@@ -126,11 +125,8 @@ class TForm1 : public QWidget, public SheetRunOwner {
     bool closing_ = false;
     QAction* N9;  // separators
     QAction* N12;
-    QString statusNote_;       // a message shown in the status line
+    QString statusNote_;       // a start-up or batch message shown in the status line
     int statusNoteTicks_ = 0;  // for so many more timer ticks
-    // ElideRight: the start-up note, after the date; ElideMiddle: a batch's note, alone.
-    Qt::TextElideMode statusNoteElide_ = Qt::ElideRight;
-    QString statusTip_;  // the status line's tooltip: the data folder and what was said
 };
 
 }  // namespace kv::ui
