@@ -17,13 +17,13 @@ int RunBatch(const std::vector<std::string>& args) {
         ParseArgs(args, {"--holidays", "--no-holidays"}, {"--dir", "--rule", "-o"});
     if (parsed.Positional.size() != 1)
         throw UsageError{
-            "batch needs one FILE: batch [--dir DIR] [--rule N] [--holidays|--no-holidays] "
-            "[-o OUT] FILE"};
+            "команде batch нужен один файл FILE: batch [--dir DIR] [--rule N] "
+            "[--holidays|--no-holidays] [-o OUT] FILE"};
     const std::string& file = parsed.Positional.front();
     std::string out;
     if (const auto it = parsed.Values.find("-o"); it != parsed.Values.end()) {
         out = it->second;
-        if (out.empty()) throw UsageError{"-o needs a file name"};
+        if (out.empty()) throw UsageError{"параметру -o нужно имя файла"};
     }
 
     CalcChoices choices;
@@ -39,7 +39,7 @@ int RunBatch(const std::vector<std::string>& args) {
     calendar.KeepYearFiles = true;
     FieldsBatchCalculator calculator(choices, calendar,
                                      [&file](std::size_t line, const CalcMessage& message) {
-                                         std::cerr << "kronvel-cli: " << file << ": line " << line
+                                         std::cerr << "kronvel-cli: " << file << ": строка " << line
                                                    << ": " << Cp1251ToUtf8(message.Text) << "\n";
                                      });
     TextBatchStream batch(calculator, out.empty() ? "\n" : "\r\n");

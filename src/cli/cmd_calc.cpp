@@ -16,8 +16,8 @@ int RunCalc(const std::vector<std::string>& args) {
                                         {"--dir", "--mode", "--rule"});
     if (parsed.Positional.size() != 3)
         throw UsageError{
-            "calc needs three arguments, DATE1 DAYCOUNT DATE2 (\"\" for an empty "
-            "field); got " +
+            "команде calc нужны три аргумента, DATE1 DAYCOUNT DATE2 (\"\" - пустое поле); "
+            "задано " +
             std::to_string(parsed.Positional.size()) + NotAnOptionHint(parsed)};
 
     CalcChoices choices;
@@ -44,7 +44,7 @@ int RunCalc(const std::vector<std::string>& args) {
     PrintLine(std::cout, "YMD=" + YmdDisplay(fields.DayCount));
     std::cout.flush();
     if (!std::cout) {
-        std::cerr << "kronvel-cli: cannot write the result to standard output\n";
+        std::cerr << "kronvel-cli: не удалось вывести результат на стандартный вывод\n";
         return kBadUsage;
     }
     if (!message) return kDone;

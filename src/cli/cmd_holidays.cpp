@@ -18,7 +18,8 @@ namespace {
 int YearArgument(const std::string& text) {
     std::int32_t v = 0;
     if (!ParseInt32(text, v) || v < 1583 || v > 9999)
-        throw UsageError{"bad YEAR \"" + text + "\" (a whole number from 1583 to 9999)"};
+        throw UsageError{"неверное значение YEAR \"" + text +
+                         "\" (нужно целое число от 1583 до 9999)"};
     return v;
 }
 
@@ -33,7 +34,7 @@ int PrintMarks(const kvCalendar& calendar, int year) {
     }
     std::cout.flush();
     if (!std::cout) {
-        std::cerr << "kronvel-cli: cannot write the marks to standard output\n";
+        std::cerr << "kronvel-cli: не удалось вывести отметки на стандартный вывод\n";
         return kBadUsage;
     }
     return kDone;
@@ -43,21 +44,22 @@ int PrintMarks(const kvCalendar& calendar, int year) {
 
 int RunHolidays(const std::vector<std::string>& args) {
     const char* kForm =
-        "holidays show [--dir DIR] YEAR, or holidays fill [--dir DIR] [--keep] YEAR";
+        "holidays show [--dir DIR] YEAR или holidays fill [--dir DIR] [--keep] YEAR";
     if (args.empty() || (args[0] != "show" && args[0] != "fill"))
-        throw UsageError{std::string("holidays needs show or fill: ") + kForm};
+        throw UsageError{std::string("команде holidays нужно show или fill: ") + kForm};
     const bool fill = args[0] == "fill";
     const std::vector<std::string> rest(args.begin() + 1, args.end());
     const ParsedArgs parsed = ParseArgs(
         rest, fill ? std::vector<std::string>{"--keep"} : std::vector<std::string>{}, {"--dir"});
     if (parsed.Positional.size() != 1)
-        throw UsageError{std::string("holidays ") + args[0] + " needs one YEAR: " + kForm +
-                         NotAnOptionHint(parsed)};
+        throw UsageError{std::string("команде holidays ") + args[0] +
+                         " нужен один год YEAR: " + kForm + NotAnOptionHint(parsed)};
     const int year = YearArgument(parsed.Positional[0]);
     YearMarks official;
     if (fill && OfficialYearMarks(year, official) == OfficialSource::None)
-        throw UsageError{"no production calendar data for " + std::to_string(year) +
-                         " (the table begins with " + std::to_string(OfficialFirstYear()) + ")"};
+        throw UsageError{"нет данных производственного календаря за " + std::to_string(year) +
+                         " год (таблица начинается с " + std::to_string(OfficialFirstYear()) +
+                         " года)"};
     const std::string dir = DataDir(parsed);
 
     kvCalendar calendar(Date{static_cast<u16>(year), 1, 1}, dir);

@@ -17,8 +17,9 @@ namespace {
 int WholeArgument(const std::string& text, const char* what, int lo, int hi) {
     std::int32_t v = 0;
     if (!ParseInt32(text, v) || v < lo || v > hi)
-        throw UsageError{std::string("bad ") + what + " \"" + text + "\" (a whole number from " +
-                         std::to_string(lo) + " to " + std::to_string(hi) + ")"};
+        throw UsageError{std::string("неверное значение ") + what + " \"" + text +
+                         "\" (нужно целое число от " + std::to_string(lo) + " до " +
+                         std::to_string(hi) + ")"};
     return v;
 }
 
@@ -27,7 +28,7 @@ int WholeArgument(const std::string& text, const char* what, int lo, int hi) {
 int RunMonth(const std::vector<std::string>& args) {
     const ParsedArgs parsed = ParseArgs(args, {}, {"--dir"});
     if (parsed.Positional.size() != 2)
-        throw UsageError{"month needs two arguments: month [--dir DIR] YEAR MONTH" +
+        throw UsageError{"команде month нужны два аргумента: month [--dir DIR] YEAR MONTH" +
                          NotAnOptionHint(parsed)};
     const int year = WholeArgument(parsed.Positional[0], "YEAR", 1, 9999);
     const int month = WholeArgument(parsed.Positional[1], "MONTH", 1, 12);
@@ -52,7 +53,7 @@ int RunMonth(const std::vector<std::string>& args) {
               << "WorkingWeekendDays=" << c.WorkingWeekendDays << "\n";
     std::cout.flush();
     if (!std::cout) {
-        std::cerr << "kronvel-cli: cannot write the counts to standard output\n";
+        std::cerr << "kronvel-cli: не удалось вывести счёт дней на стандартный вывод\n";
         return kBadUsage;
     }
     return kDone;

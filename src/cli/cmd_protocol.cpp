@@ -9,11 +9,12 @@ namespace kv::cli {
 int RunProtocol(const std::vector<std::string>& args) {
     const ParsedArgs parsed = ParseArgs(args, {}, {"-o"});
     if (parsed.Positional.size() != 1)
-        throw UsageError{"protocol needs exactly one FILE (usage: protocol [-o OUT] FILE)"};
+        throw UsageError{
+            "команде protocol нужен ровно один файл FILE (вызов: protocol [-o OUT] FILE)"};
     std::string out;
     if (const auto it = parsed.Values.find("-o"); it != parsed.Values.end()) {
         out = it->second;
-        if (out.empty()) throw UsageError{"-o needs a file name"};
+        if (out.empty()) throw UsageError{"параметру -o нужно имя файла"};
     }
     // Every line is evaluated on its own, so the protocol streams through: the lines of an
     // earlier evaluation drop out, and the closing lines follow the last line.

@@ -21,10 +21,10 @@ int RunSheet(const std::vector<std::string>& args) {
     constexpr const char* kForm =
         "sheet calc|service [--dir DIR] [--rule N] [--holidays|--no-holidays] WORKBOOK";
     if (parsed.Positional.size() != 2)
-        throw UsageError{std::string("sheet needs a batch and a WORKBOOK: ") + kForm};
+        throw UsageError{std::string("команде sheet нужны вид расчёта и книга WORKBOOK: ") + kForm};
     const std::string& kind = parsed.Positional[0];
     if (kind != "calc" && kind != "service")
-        throw UsageError{"unknown sheet batch \"" + kind + "\" (calc or service): " + kForm};
+        throw UsageError{"неизвестный вид расчёта \"" + kind + "\" (calc или service): " + kForm};
     const int rule = IntOption(parsed, "--rule", rrNoSundays, rrNone, rrNoWeekends);
     const bool withoutHolidays =
         parsed.Last({"--holidays", "--no-holidays"}).value_or("--holidays") == "--holidays";
@@ -43,7 +43,7 @@ int RunSheet(const std::vector<std::string>& args) {
         if (kind == "service") return ServiceSheetBatch(sheet, settings, Today(), hooks, error);
         const CalcRowRunner run = PlainCalcRowRunner(
             rule, withoutHolidays, calendar, [&](std::int32_t row, const CalcMessage& message) {
-                std::cerr << "kronvel-cli: " << session.Path << ": row " << row << ": "
+                std::cerr << "kronvel-cli: " << session.Path << ": строка " << row << ": "
                           << Cp1251ToUtf8(message.Text) << "\n";
             });
         return CalcSheetBatch(sheet, settings, run, hooks, error);

@@ -9,6 +9,7 @@
 
 #include "cli/cli.h"
 #include "text/cp1251.h"
+#include "text/systemcause.h"
 #include "text/textfile.h"
 
 namespace kv::cli {
@@ -37,12 +38,12 @@ int StreamLines(const std::string& file, const std::string& out, const LineHandl
     LineReader reader;
     std::string error;
     if (!reader.Open(file, error)) {
-        std::cerr << "kronvel-cli: cannot read " << error << "\n";
+        std::cerr << "kronvel-cli: Не удалось прочитать " << Cp1251ToUtf8(error) << "\n";
         return kBadUsage;
     }
     AtomicFileWriter writer;
     if (!out.empty() && !writer.Open(out, error)) {
-        std::cerr << "kronvel-cli: cannot write " << error << "\n";
+        std::cerr << "kronvel-cli: Не удалось записать " << Cp1251ToUtf8(error) << "\n";
         return kBadUsage;
     }
     // -o OUT takes the lines as they are (code page 1251, CR LF); standard output gets UTF-8.
@@ -59,7 +60,7 @@ int StreamLines(const std::string& file, const std::string& out, const LineHandl
             AppendCp1251AsUtf8(utf8, lines);
             std::cout.flush();
             if (!WriteAll(STDOUT_FILENO, utf8)) {
-                error = std::string("standard output: ") + std::strerror(errno);
+                error = KV_TEXT("стандартный вывод: ") + SystemCause(errno);
                 return false;
             }
         }
@@ -70,22 +71,30 @@ int StreamLines(const std::string& file, const std::string& out, const LineHandl
     while (reader.Next(line)) {
         onLine(line, lineEnd, lines);
         if (lines.size() >= kOutputBlock && !flush()) {
-            std::cerr << "kronvel-cli: cannot write " << error << "\n";
+            std::cerr << "kronvel-cli: Не удалось записать " << Cp1251ToUtf8(error) << "\n";
             return kBadUsage;
         }
     }
     if (reader.TooLong()) {
-        std::cerr << "kronvel-cli: " << file << ": line " << reader.LineNumber()
-                  << " is longer than " << reader.MaxLine() << " bytes; nothing was written\n";
+        std::cerr << "kronvel-cli: " << file << ": строка " << reader.LineNumber() << " длиннее "
+                  << reader.MaxLine() << " байт; ничего не записано\n";
         return kBadUsage;
     }
     if (!reader.Error().empty()) {
-        std::cerr << "kronvel-cli: cannot read " << reader.Error() << "\n";
+        std::cerr << "kronvel-cli: Не удалось прочитать " << Cp1251ToUtf8(reader.Error()) << "\n";
+        return kBadUsage;
+    }
+    // An input cut short or replaced while it ran has given a part of some file: no result.
+    if (!reader.StillWhole(error)) {
+        std::cerr << "kronvel-cli: " << Cp1251ToUtf8(error)
+                  << (toFile ? "; файл " + out + " не изменён"
+                             : std::string("; результаты неполны"))
+                  << "\n";
         return kBadUsage;
     }
     onEnd(lineEnd, lines);
     if (!flush() || (toFile && !writer.Commit(error))) {
-        std::cerr << "kronvel-cli: cannot write " << error << "\n";
+        std::cerr << "kronvel-cli: Не удалось записать " << Cp1251ToUtf8(error) << "\n";
         return kBadUsage;
     }
     return kDone;

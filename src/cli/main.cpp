@@ -8,11 +8,13 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "cli/cli.h"
 #include "settings/datadir.h"
 #include "text/cp1251.h"
+#include "text/systemcause.h"
 
 namespace {
 
@@ -170,7 +172,7 @@ int main(int argc, char** argv) {
     std::set_terminate(OnTerminate);
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) {
-        std::cerr << "kronvel-cli: no command given (kronvel-cli --help lists them)\n";
+        std::cerr << "kronvel-cli: не задана команда (список команд: kronvel-cli --help)\n";
         return kBadUsage;
     }
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") return MainHelp();
@@ -183,7 +185,7 @@ int main(int argc, char** argv) {
         std::string names;
         for (const Command& c : Commands())
             names += (names.empty() ? "" : ", ") + std::string(c.Name);
-        throw UsageError{"unknown command \"" + command + "\" (" + names + ")"};
+        throw UsageError{"неизвестная команда \"" + command + "\" (команды: " + names + ")"};
     } catch (const UsageError& e) {
         std::cerr << "kronvel-cli: " << e.Message << "\n";
         return kBadUsage;
@@ -192,9 +194,13 @@ int main(int argc, char** argv) {
         // atomically, so none was changed.
         ReportOutOfMemory();
         return kBadUsage;
-    } catch (const std::exception& e) {
+    } catch (const std::system_error& e) {
         // A failure of the system library: one line, never a core dump.
-        std::cerr << "kronvel-cli: " << e.what() << "\n";
+        std::cerr << "kronvel-cli: Сбой системы: " << kv::Cp1251ToUtf8(kv::SystemCause(e.code()))
+                  << "\n";
+        return kBadUsage;
+    } catch (const std::exception& e) {
+        std::cerr << "kronvel-cli: Внутренняя ошибка: " << e.what() << "\n";
         return kBadUsage;
     }
 }

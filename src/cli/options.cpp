@@ -36,7 +36,7 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args,
         } else if (known(flagOptions, a)) {
             parsed.Flags.push_back(a);
         } else if (known(valueOptions, a)) {
-            if (i + 1 >= args.size()) throw UsageError{"option " + a + " needs a value"};
+            if (i + 1 >= args.size()) throw UsageError{"у параметра " + a + " нет значения"};
             parsed.Values[a] = args[++i];
         } else if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos &&
                                                 known(valueOptions, a.substr(0, eq))) {
@@ -54,14 +54,16 @@ int IntOption(const ParsedArgs& parsed, const std::string& name, int fallback, i
     if (it == parsed.Values.end()) return fallback;
     std::int32_t v = 0;
     if (!ParseInt32(it->second, v) || v < lo || v > hi)
-        throw UsageError{"bad value \"" + it->second + "\" for " + name + " (a whole number from " +
-                         std::to_string(lo) + " to " + std::to_string(hi) + ")"};
+        throw UsageError{"неверное значение \"" + it->second + "\" параметра " + name +
+                         " (нужно целое число от " + std::to_string(lo) + " до " +
+                         std::to_string(hi) + ")"};
     return v;
 }
 
 std::string DataDir(const ParsedArgs& parsed, DataUse use) {
     const auto it = parsed.Values.find("--dir");
-    if (it != parsed.Values.end() && it->second.empty()) throw UsageError{"--dir needs a folder"};
+    if (it != parsed.Values.end() && it->second.empty())
+        throw UsageError{"параметру --dir нужна папка"};
     const kv::DataDir dir = ChooseDataDir(
         DataDirInputsFromProcess(it != parsed.Values.end() ? it->second : "", RunningProgramDir()));
     // The per-user folder is created on first use, whatever the command.
@@ -75,7 +77,7 @@ std::string DataDir(const ParsedArgs& parsed, DataUse use) {
 std::string NotAnOptionHint(const ParsedArgs& parsed) {
     for (const auto& a : parsed.Positional)
         if (a.size() > 2 && a.rfind("--", 0) == 0)
-            return " (\"" + a + "\" is no option of this command and was taken as an argument)";
+            return " (\"" + a + "\" не параметр этой команды и принят за аргумент)";
     return {};
 }
 

@@ -124,14 +124,15 @@ bool kvCalendar::SaveHolidayFile() {
     if (counting_ || ReadOnly) return false;
     const std::string path = HolidayFilePath(loadedYear_);
     if (listUnreadable_) {
-        lastError_ = KV_TEXT("Файл праздников не был прочитан и поэтому не перезаписан: ") + path;
+        lastError_ = KV_TEXT("Файл праздников не был прочитан и поэтому не перезаписан: ") +
+                     Utf8ToCp1251(path);
         return false;
     }
     // The lines came from another folder or extension: writing them here could replace a
     // file with lines that were never read from it.
     if (path != loadedPath_) {
-        lastError_ =
-            KV_TEXT("Праздники были прочитаны из другого файла, файл не перезаписан: ") + path;
+        lastError_ = KV_TEXT("Праздники были прочитаны из другого файла, файл не перезаписан: ") +
+                     Utf8ToCp1251(path);
         return false;
     }
     WriteMonthHolidays(loadedMonth_);
@@ -153,11 +154,12 @@ FillOutcome kvCalendar::FillOfficialYear(bool keep) {
     if (source == OfficialSource::None) {
         outcome = FillYearFile(path, loadedYear_, keep);  // says that there is no data
     } else if (listUnreadable_) {
-        outcome.Error =
-            KV_TEXT("Файл праздников не был прочитан и поэтому не перезаписан: ") + path;
+        outcome.Error = KV_TEXT("Файл праздников не был прочитан и поэтому не перезаписан: ") +
+                        Utf8ToCp1251(path);
     } else if (path != loadedPath_) {
         outcome.Error =
-            KV_TEXT("Праздники были прочитаны из другого файла, файл не перезаписан: ") + path;
+            KV_TEXT("Праздники были прочитаны из другого файла, файл не перезаписан: ") +
+            Utf8ToCp1251(path);
     } else {
         WriteMonthHolidays(loadedMonth_);
         HolidayList lines = holidayList_;

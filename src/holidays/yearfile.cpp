@@ -11,6 +11,7 @@
 #include "holidays/daymask.h"
 #include "text/cp1251.h"
 #include "text/strings.h"
+#include "text/systemcause.h"
 #include "text/textfile.h"
 
 namespace kv {
@@ -160,8 +161,7 @@ YearFileState ReadYearFile(const std::string& path, HolidayList& lines, std::str
     if (::stat(path.c_str(), &st) != 0) {
         const int err = errno;
         if (err == ENOENT || err == ENOTDIR) return YearFileState::Absent;
-        error =
-            KV_TEXT("Не удалось прочитать файл праздников: ") + path + ": " + std::strerror(err);
+        error = KV_TEXT("Не удалось прочитать файл праздников: ") + FileReason(path, err);
         return YearFileState::Unreadable;
     }
     std::string reason;

@@ -14,6 +14,7 @@
 
 #include "settings/settings.h"
 #include "text/cp1251.h"
+#include "text/systemcause.h"
 
 namespace kv {
 
@@ -66,10 +67,6 @@ std::string Problem(const DataDir& dir, std::string_view why) {
     // The path is the file system's UTF-8; the message is code page 1251 like every other.
     return KV_TEXT("Папка данных \"") + Utf8ToCp1251(dir.Path) + KV_TEXT("\" недоступна: ") +
            std::string(why);
-}
-
-std::string SystemReason(int error) {
-    return Utf8ToCp1251(std::generic_category().message(error));
 }
 
 }  // namespace
@@ -132,9 +129,9 @@ DataDir ChooseDataDir(const DataDirInputs& in) {
 std::string CheckDataDirReadable(const DataDir& dir) {
     if (dir.Path.empty()) return Problem(dir, KV_TEXT("не задана домашняя папка (HOME)"));
     struct stat st {};
-    if (stat(dir.Path.c_str(), &st) != 0) return Problem(dir, SystemReason(errno));
+    if (stat(dir.Path.c_str(), &st) != 0) return Problem(dir, SystemCause(errno));
     if (!S_ISDIR(st.st_mode)) return Problem(dir, KV_TEXT("это не папка"));
-    if (access(dir.Path.c_str(), R_OK | X_OK) != 0) return Problem(dir, SystemReason(errno));
+    if (access(dir.Path.c_str(), R_OK | X_OK) != 0) return Problem(dir, SystemCause(errno));
     return {};
 }
 
@@ -146,10 +143,10 @@ std::string PrepareDataDir(const DataDir& dir) {
         std::error_code ec;
         fs::create_directories(path.parent_path(), ec);
         if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-            return Problem(dir, SystemReason(errno));
+            return Problem(dir, SystemCause(errno));
     }
     if (std::string problem = CheckDataDirReadable(dir); !problem.empty()) return problem;
-    if (access(dir.Path.c_str(), W_OK) != 0) return Problem(dir, SystemReason(errno));
+    if (access(dir.Path.c_str(), W_OK) != 0) return Problem(dir, SystemCause(errno));
     return {};
 }
 

@@ -1,10 +1,12 @@
 #include "settings/settings.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
 #include "text/cp1251.h"
 #include "text/strings.h"
+#include "text/systemcause.h"
 #include "text/textfile.h"
 
 namespace kv {
@@ -97,7 +99,7 @@ SettingsFile::SettingsFile(std::string path) : path_(std::move(path)) {
     if (!std::filesystem::exists(path_, ec) && !ec) return;  // a missing file reads as empty
     std::string bytes;
     if (!ReadFileBytes(path_, bytes, readError_)) {
-        if (readError_.empty()) readError_ = path_ + ": cannot be read";
+        if (readError_.empty()) readError_ = FileReason(path_, EIO);
         return;
     }
     std::size_t start = 0;

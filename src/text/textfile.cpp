@@ -11,41 +11,77 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "text/cp1251.h"
+#include "text/systemcause.h"
 
 namespace kv {
 
 namespace {
+
 std::string Reason(const std::string& path, int err) {
-    return path + ": " + std::strerror(err);
+    return FileReason(path, err);
 }
+
+std::string ChangedWhileRead(const std::string& path) {
+    return Utf8ToCp1251(path) + KV_TEXT(": файл укорочен во время чтения");
+}
+
+std::string ChangedDuringRun(const std::string& path) {
+    return Utf8ToCp1251(path) + KV_TEXT(": файл укорочен или заменён во время работы");
+}
+
+std::string ReadOnlyTarget(const std::string& path) {
+    return Utf8ToCp1251(path) + KV_TEXT(": файл доступен только для чтения");
+}
+
+// Reads from fd to its end, appending to bytes. False with errno set on a read error.
+bool ReadToEnd(int fd, std::string& bytes, std::size_t expected) {
+    std::size_t have = bytes.size();
+    bytes.resize(std::max(have + expected, have + 1) + 1);
+    for (;;) {
+        if (have == bytes.size()) bytes.resize(bytes.size() * 2);
+        const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            bytes.resize(have);
+            return false;
+        }
+        if (n == 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    bytes.resize(have);
+    return true;
+}
+
 }  // namespace
 
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error) {
     bytes.clear();
     error.clear();
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         error = Reason(path, errno);
         return false;
     }
-    if (S_ISDIR(st.st_mode)) {
-        error = Reason(path, EISDIR);
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = Reason(path, errno ? errno : EACCES);
-        return false;
-    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    int err = errno;
+    if (ok && S_ISDIR(st.st_mode)) ok = false, err = EISDIR;
     // One read of the size the file has, then whatever it may have grown by meanwhile.
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    if (!in.bad() && in) bytes.append(std::istreambuf_iterator<char>(in), {});
-    if (in.bad()) {
-        error = Reason(path, EIO);
+    if (ok && !ReadToEnd(fd, bytes, S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0))
+        ok = false, err = errno;
+    // A file cut short while it was read gives fewer bytes than it had: that is no whole
+    // file, and a caller that saved it back would lose the rest.
+    struct stat after {};
+    const bool shrank =
+        ok && S_ISREG(st.st_mode) &&
+        (bytes.size() < static_cast<std::size_t>(st.st_size) ||
+         (::fstat(fd, &after) == 0 && static_cast<std::size_t>(after.st_size) < bytes.size()));
+    ::close(fd);
+    if (!ok || shrank) {
+        bytes.clear();
+        error = ok ? ChangedWhileRead(path) : Reason(path, err);
         return false;
     }
     return true;
@@ -142,6 +178,17 @@ void RemoveLeftovers(const std::string& target) {
     ::closedir(dir);
 }
 
+// Zero when the file at target may be replaced by a save, else the errno that forbids it;
+// -1 when nobody may write it (no write permission bit at all). The folder's permission alone
+// would let a rename replace any file in it: a save respects the file's own protection, as an
+// editor does, and so never replaces a read-only file nor hands it to another owner. Root
+// may write anything, yet a file that nobody may write is protected for root too.
+int ReplaceForbidden(const std::string& target, const struct stat& st) {
+    if ((st.st_mode & 0222) == 0) return -1;
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+    return 0;
+}
+
 bool ProcFdAvailable() {
     static const bool available = ::access("/proc/self/fd", X_OK) == 0;
     return available;
@@ -181,6 +228,13 @@ bool AtomicFileWriter::Fail(int err, std::string& error) {
     return false;
 }
 
+bool AtomicFileWriter::Protected(int forbidden, std::string& error) {
+    if (forbidden > 0) return Fail(forbidden, error);
+    error = ReadOnlyTarget(path_);
+    Abort();
+    return false;
+}
+
 bool AtomicFileWriter::Open(const std::string& path, std::string& error) {
     Abort();
     error.clear();
@@ -190,6 +244,9 @@ bool AtomicFileWriter::Open(const std::string& path, std::string& error) {
     struct stat st {};
     const bool exists = ::stat(target_.c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) return Fail(EISDIR, error);
+    if (exists) {
+        if (const int forbidden = ReplaceForbidden(target_, st)) return Protected(forbidden, error);
+    }
     const std::string folder = FolderOf(target_);
     RemoveLeftovers(target_);
 
@@ -257,6 +314,11 @@ bool AtomicFileWriter::Commit(std::string& error) {
         }
         if (tmpName_.empty()) return Fail(EEXIST, error);
     }
+    // The target may have been protected since Open: it still stays as it is.
+    struct stat st {};
+    if (::stat(target_.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        if (const int forbidden = ReplaceForbidden(target_, st)) return Protected(forbidden, error);
+    }
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
@@ -316,6 +378,10 @@ bool LineReader::Open(const std::string& path, std::string& error) {
         error = Reason(path, S_ISDIR(st.st_mode) ? EISDIR : errno);
         return false;
     }
+    regular_ = S_ISREG(st.st_mode);
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    sizeAtOpen_ = static_cast<unsigned long long>(st.st_size);
     // Room for the longest line, its line end and a block read after it.
     buffer_.resize(maxLine_ + 2 + kReadBlock);
     return true;
@@ -341,6 +407,7 @@ bool LineReader::Fill() {
         }
         if (n == 0) eof_ = true;
         end_ += static_cast<std::size_t>(n);
+        bytesRead_ += static_cast<unsigned long long>(n);
         return n > 0;
     }
 }
@@ -388,6 +455,19 @@ bool LineReader::Next(std::string_view& line) {
     ++lineNumber_;
     error_ = Reason(path_, EFBIG);
     return false;
+}
+
+bool LineReader::StillWhole(std::string& error) const {
+    error.clear();
+    if (fd_ < 0 || !regular_) return true;
+    struct stat now {};
+    struct stat named {};
+    const bool whole = bytesRead_ >= sizeAtOpen_ && ::fstat(fd_, &now) == 0 &&
+                       static_cast<unsigned long long>(now.st_size) >= bytesRead_ &&
+                       ::stat(path_.c_str(), &named) == 0 && named.st_dev == device_ &&
+                       named.st_ino == inode_;
+    if (!whole) error = ChangedDuringRun(path_);
+    return whole;
 }
 
 bool WriteTextLines(const std::string& path, const std::vector<std::string>& lines,

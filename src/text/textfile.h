@@ -9,7 +9,8 @@
 
 namespace kv {
 
-// Reads a whole file as bytes. False and a reason (code page 1251) when it cannot be read.
+// Reads a whole file as bytes. False and a reason (code page 1251) when it cannot be read, or
+// when it was cut short while it was read.
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& error);
 // The lines of a text; a last line without an ending still counts, an empty text has none.
 std::vector<std::string> SplitLines(std::string_view bytes);
@@ -22,6 +23,8 @@ std::string JoinLinesCrLf(const std::vector<std::string>& lines);
 // form ".NAME.kronvel-XXXXXX" that the next save of the same file removes. A target that is a
 // symbolic link stays one: the file it names is replaced, in that file's own folder. The new
 // file keeps the mode of the file it replaces (and its owner and group where the process may).
+// A target the user may not write (or that nobody may write, for root too) is refused at Open
+// and again at Commit, however writable its folder is.
 class AtomicFileWriter {
   public:
     AtomicFileWriter() = default;
@@ -40,6 +43,7 @@ class AtomicFileWriter {
 
   private:
     bool Fail(int err, std::string& error);
+    bool Protected(int forbidden, std::string& error);
     int fd_ = -1;
     std::string path_;     // the target as given (for messages)
     std::string target_;   // the file replaced: the target, or the file its link names
@@ -69,6 +73,11 @@ class LineReader {
     bool TooLong() const { return tooLong_; }
     const std::string& Error() const { return error_; }
     std::size_t MaxLine() const { return maxLine_; }
+    // After the last line: true when the path still names the file that was opened and that
+    // file still holds at least the bytes read, and they were no fewer than it had at Open.
+    // Otherwise the file was cut short or replaced during the run, and what was read is not
+    // the file: false and a reason (code page 1251). Always true for a pipe or a device.
+    bool StillWhole(std::string& error) const;
 
   private:
     bool Fill();
@@ -81,6 +90,8 @@ class LineReader {
     bool eof_ = false;
     bool tooLong_ = false;
     std::size_t lineNumber_ = 0;
+    bool regular_ = false;  // a regular file, whose size and identity mean something
+    unsigned long long device_ = 0, inode_ = 0, sizeAtOpen_ = 0, bytesRead_ = 0;
     std::string error_;
 };
 

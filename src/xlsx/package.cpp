@@ -14,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "text/systemcause.h"
+
 namespace kv {
 namespace xlsx {
 
@@ -443,7 +445,7 @@ bool WriteNewBackup(const std::string& backup, std::string_view bytes, const str
     std::string temp = folder + mark + "XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
-        reason = std::strerror(errno);
+        reason = SystemCause(errno);
         return false;
     }
     // Owner, group and mode first: the copy of a file of personnel data is never, not even
@@ -478,7 +480,7 @@ bool WriteNewBackup(const std::string& backup, std::string_view bytes, const str
     }
     ::unlink(temp.c_str());
     if (err) {
-        reason = std::strerror(err);
+        reason = SystemCause(err);
         return false;
     }
     return true;

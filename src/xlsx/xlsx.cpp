@@ -13,6 +13,7 @@
 #include <new>
 
 #include "text/strings.h"
+#include "text/systemcause.h"
 #include "text/textfile.h"
 #include "xlsx/xlsximpl.h"
 
@@ -109,7 +110,7 @@ bool XlsxWorkbook::Load(const std::string& path, std::string& error) {
         if (::stat(path.c_str(), &st) != 0) {
             error = errno == ENOENT ? KV_TEXT("Файл ") + name + KV_TEXT(" не найден.")
                                     : KV_TEXT("Файл ") + name + KV_TEXT(" недоступен: ") +
-                                          Utf8ToCp1251(std::strerror(errno)) + ".";
+                                          SystemCause(errno) + ".";
             return false;
         }
         if (!S_ISREG(st.st_mode)) {
@@ -119,8 +120,7 @@ bool XlsxWorkbook::Load(const std::string& path, std::string& error) {
         w.stamp = StampOf(path);
         std::string reason;
         if (!ReadFileBytes(path, w.original, reason)) {
-            error =
-                KV_TEXT("Не удалось прочитать файл ") + name + ": " + Utf8ToCp1251(reason) + ".";
+            error = KV_TEXT("Не удалось прочитать файл ") + name + ": " + reason + ".";
             return false;
         }
         const std::string_view head(w.original.data(), std::min<std::size_t>(8, w.original.size()));
@@ -389,7 +389,7 @@ bool XlsxWorkbook::Save(std::string& error, const std::string& backupPath) {
         if (!backupPath.empty() &&
             !WriteNewBackup(backupPath, w.original, like, backupWritten, reason)) {
             error = KV_TEXT("Не удалось сохранить копию книги ") + Quoted(backupPath) + ": " +
-                    Utf8ToCp1251(reason) + KV_TEXT("; книга не изменена.");
+                    reason + KV_TEXT("; книга не изменена.");
             return false;
         }
         // The last look before replacing: the file may have gone meanwhile.
@@ -405,8 +405,7 @@ bool XlsxWorkbook::Save(std::string& error, const std::string& backupPath) {
             std::free(real);
         }
         if (!WriteFileAtomic(target, bytes, reason)) {
-            error =
-                KV_TEXT("Не удалось сохранить книгу ") + name + ": " + Utf8ToCp1251(reason) + ".";
+            error = KV_TEXT("Не удалось сохранить книгу ") + name + ": " + reason + ".";
             return false;
         }
         KeepOwner(target, like);

@@ -69,7 +69,7 @@ TEST_F(BatchCli, WorkedExamplesOnTheTerminal) {
                         "================================\n");
     // Line 6 (line 7 of the file) reports its message as one line, and the batch went on.
     EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
-    EXPECT_NE(err_.find("line 7: "), std::string::npos) << err_;
+    EXPECT_NE(err_.find("строка 7: "), std::string::npos) << err_;
     EXPECT_NE(err_.find("\"Дата2\" меньше, чем \"Дата1\""), std::string::npos) << err_;
 }
 
@@ -126,13 +126,19 @@ TEST_F(BatchCli, BadUsageAndFilesThatCannotBeReadOrWritten) {
     EXPECT_EQ(Run("--dir " + Quoted("missing") + " " + Quoted("in.txt")), 2);
 
     EXPECT_EQ(Run(DataDir() + " " + Quoted("missing.txt")), 2);
-    EXPECT_NE(err_.find("cannot read"), std::string::npos) << err_;
+    EXPECT_NE(
+        err_.find("Не удалось прочитать " + Path("missing.txt") + ": файл или папка не существует"),
+        std::string::npos)
+        << err_;
     EXPECT_EQ(out_, "");
     EXPECT_EQ(Run(DataDir() + " " + Quoted("data")), 2);  // a folder is no file
 
     // A result that cannot be written: an explanation, and no half-written file anywhere.
     EXPECT_EQ(Run(DataDir() + " -o " + Quoted("nowhere/out.txt") + " " + Quoted("in.txt")), 2);
-    EXPECT_NE(err_.find("cannot write"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("Не удалось записать " + Path("nowhere/out.txt") +
+                        ": файл или папка не существует"),
+              std::string::npos)
+        << err_;
     EXPECT_EQ(Run(DataDir() + " -o " + Quoted("data") + " " + Quoted("in.txt")), 2);
     EXPECT_TRUE(fs::is_directory(dir_ / "data"));
     EXPECT_EQ(Names("data"), std::vector<std::string>{});
@@ -215,7 +221,7 @@ TEST_F(BatchCli, ALineOverOneMebibyteStopsTheRunAndLeavesOutAlone) {
         const std::string dir = command == "batch" ? DataDir() + " " : "";
         EXPECT_EQ(RunCli(command, dir + "-o " + Quoted("out.txt") + " " + Quoted("long.txt")), 2)
             << command;
-        EXPECT_NE(err_.find("line 3 "), std::string::npos) << err_;
+        EXPECT_NE(err_.find("строка 3 "), std::string::npos) << err_;
         EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
         EXPECT_EQ(Read(Path("out.txt")), "old");
         EXPECT_EQ(Names("."),

@@ -151,7 +151,7 @@ TEST_F(CalcCli, MessagesGoToStandardErrorWithStatusOne) {
     EXPECT_EQ(Calc({"--rule", "0", "--no-holiday", "5", ""}), 1);
     EXPECT_EQ(out_, Lines("--no-holiday", "5", "?", "?", "   0/00/05"));
     EXPECT_EQ(Calc({"--no-holiday", "05.01.2024", "5", ""}), 2);
-    EXPECT_NE(err_.find("\"--no-holiday\" is no option"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("\"--no-holiday\" не параметр этой команды"), std::string::npos) << err_;
 
     EXPECT_EQ(Calc({"--rule", "0", "--no-holidays", "01.01.1500", "5", ""}), 1);
     EXPECT_EQ(err_, "Странная ошибка-1 (видимо программист попался бестолковый)\n");

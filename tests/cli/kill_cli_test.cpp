@@ -262,7 +262,7 @@ TEST_F(KillCli, SheetWorkbook) {
 // Filling a year file keeps every line it does not know; many of them make the fill take a while.
 TEST_F(KillCli, HolidaysFill) {
     if (RunCli("holidays", "show --dir " + Quoted("pristine") + " 2024") == 2 &&
-        err_.find("unknown command") != std::string::npos)
+        err_.find("неизвестная команда") != std::string::npos)
         GTEST_SKIP() << "this kronvel-cli has no holidays command";
     std::string lines = "01:> 1 2\r\n";
     for (int i = 0; i < 50000 * kScale; ++i)

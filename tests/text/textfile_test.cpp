@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <functional>
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "text/cp1251.h"
 
 namespace kv {
 namespace {
@@ -329,8 +332,119 @@ TEST_F(TextFiles, TheLineReaderStopsAtALineOverTheLimit) {
     EXPECT_FALSE(reader.Open(dir_.string(), error));
 }
 
+// A file the user may not write is never replaced, however writable its folder is: a file that
+// nobody may write is protected for root too, through a link as well, and a file protected
+// while the writer was open stays as it is.
+TEST_P(AtomicWrites, AProtectedFileIsNeverReplaced) {
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic(Path("ro"), "old", error)) << error;
+    ASSERT_EQ(::chmod(Path("ro").c_str(), 0444), 0);
+    fs::create_symlink("ro", dir_ / "link");
+    for (const std::string name : {"ro", "link"}) {
+        EXPECT_FALSE(WriteFileAtomic(Path(name), "new", error)) << name;
+        EXPECT_NE(Cp1251ToUtf8(error).find(Path(name) + ": файл доступен только для чтения"),
+                  std::string::npos)
+            << Cp1251ToUtf8(error);
+    }
+    EXPECT_EQ(Read(Path("ro")), "old");
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("ro").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link"));
+
+    ASSERT_TRUE(WriteFileAtomic(Path("late"), "old", error)) << error;
+    AtomicFileWriter writer;
+    ASSERT_TRUE(writer.Open(Path("late"), error)) << error;
+    ASSERT_TRUE(writer.Write("new", error)) << error;
+    ASSERT_EQ(::chmod(Path("late").c_str(), 0400), 0);
+    EXPECT_FALSE(writer.Commit(error));
+    EXPECT_EQ(Read(Path("late")), "old");
+    std::vector<std::string> names = Entries();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"late", "link", "ro"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(TemporaryFiles, AtomicWrites, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Named" : "Unnamed"; });
+
+// Another user's file that the process may not write, in a folder where anyone may rename:
+// as root, a child process becomes an ordinary user and tries.
+TEST_F(TextFiles, AFileTheUserMayNotWriteStaysThoughItsFolderIsOpen) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root";
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic(Path("theirs"), "old", error)) << error;
+    ASSERT_EQ(::chmod(Path("theirs").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        std::string reason;
+        if (WriteFileAtomic(Path("theirs"), "new", reason)) ::_exit(1);
+        ::_exit(Cp1251ToUtf8(reason).find("нет прав доступа") != std::string::npos ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"theirs"});
+    std::string bytes;
+    ASSERT_TRUE(ReadFileBytes(Path("theirs"), bytes, error));
+    EXPECT_EQ(bytes, "old");
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("theirs").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+}
+
+// After the last line the reader tells whether what it read is the file: one cut short or
+// replaced during the run is not; one that grew still is.
+TEST_F(TextFiles, TheLineReaderTellsWhetherItsFileStayedWhole) {
+    const std::string line(2999, 'x');
+    std::string bytes;
+    for (int i = 0; i < 100; ++i) bytes += line + "\n";  // beyond the first block read
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> change;  // after the first line
+        bool atEnd;                                      // or after the last
+        bool whole;
+    };
+    const auto truncate = [](off_t size) {
+        return [size](const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), size), 0); };
+    };
+    const Case cases[] = {
+        {"untouched", [](const std::string&) {}, false, true},
+        {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more\n"; },
+         false, true},
+        {"cut to a third", truncate(100000), false, false},
+        {"emptied after the last line", truncate(0), true, false},
+        {"replaced",
+         [&](const std::string& path) {
+             std::string error;
+             ASSERT_TRUE(WriteFileAtomic(path, bytes, error)) << error;
+         },
+         true, false},
+        {"removed", [](const std::string& path) { ::unlink(path.c_str()); }, true, false},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        ASSERT_TRUE(WriteFileAtomic(Path("in"), bytes, error)) << error;
+        LineReader reader;
+        ASSERT_TRUE(reader.Open(Path("in"), error)) << error;
+        std::string_view got;
+        ASSERT_TRUE(reader.Next(got));
+        if (!c.atEnd) c.change(Path("in"));
+        while (reader.Next(got)) {
+        }
+        EXPECT_TRUE(reader.Error().empty()) << c.what;
+        if (c.atEnd) c.change(Path("in"));
+        EXPECT_EQ(reader.StillWhole(error), c.whole) << c.what;
+        if (!c.whole) {
+            EXPECT_NE(Cp1251ToUtf8(error).find(Path("in") + ": файл укорочен или заменён"),
+                      std::string::npos)
+                << c.what << ": " << Cp1251ToUtf8(error);
+        }
+    }
+}
 
 }  // namespace
 }  // namespace kv

@@ -438,7 +438,7 @@ bool TForm1::FormCloseQuery() {
     std::string error;
     if (!CalcPage->SaveCalcSettings(path, error) ||
         !WriteVersionSection(path, From(NowText()), error))
-        ShowError(this, ToQ(error));
+        ShowError(this, ToQ(KV_TEXT("Не удалось записать файл настроек: ") + error));
     return true;
 }
 

@@ -93,8 +93,7 @@ void CalculatorPage::RunTextBatch() {
     std::vector<std::string> lines;
     std::string error;
     if (!ReadTextLines(QFile::encodeName(path).toStdString(), lines, error)) {
-        ShowError(window(), QStringLiteral("Файл не прочитан.\n") +
-                                QFile::decodeName(QByteArray::fromStdString(error)));
+        ShowError(window(), QStringLiteral("Файл не прочитан.\n") + ToQ(error));
         return;
     }
     {

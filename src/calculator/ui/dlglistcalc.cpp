@@ -115,8 +115,7 @@ void TDlgListCalc::SpeedButton1Click() {
     }
     std::string error;
     if (!WriteTextLines(QFile::encodeName(path).toStdString(), Lines(), error))
-        ShowError(this, QStringLiteral("Результаты не сохранены.\n") +
-                            QFile::decodeName(QByteArray::fromStdString(error)));
+        ShowError(this, QStringLiteral("Результаты не сохранены.\n") + ToQ(error));
 }
 
 }  // namespace kv::ui

@@ -76,9 +76,9 @@ std::string FileName(const QString& path) {
     return QFile::encodeName(path).toStdString();
 }
 
-// The reasons of the file routines name the file as the file system spells it.
+// The reasons of the file routines are code page 1251, as every text of the logic.
 QString Reason(const std::string& error) {
-    return QFile::decodeName(QByteArray::fromStdString(error));
+    return ToQ(error);
 }
 
 QString OpenTitle() {

@@ -66,8 +66,7 @@ bool SheetRun::OpenWorkbook(QWidget* page, std::string_view section) {
     std::string error;
     if (!IniWriteString(ini, section, "FileName", From(QFileInfo(chosen).absoluteFilePath()),
                         error)) {
-        ShowError(window, ToQ(KV_TEXT("Не удалось записать файл настроек: ")) +
-                              QFile::decodeName(QByteArray::fromStdString(error)));
+        ShowError(window, ToQ(KV_TEXT("Не удалось записать файл настроек: ") + error));
         return false;
     }
     const std::string path = QFile::encodeName(QFileInfo(chosen).absoluteFilePath()).toStdString();

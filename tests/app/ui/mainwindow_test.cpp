@@ -395,6 +395,36 @@ TEST_F(MainWindowTest, ASettingsFileThatCannotBeWrittenIsReportedAndTheWindowSti
     EXPECT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join("|").toStdString();
 }
 
+// Read-only settings and year files are never replaced, however writable their folder is: each
+// save says so in a box and leaves the file as it was.
+TEST_F(MainWindowTest, ReadOnlySettingsAndYearFilesStayAsTheyAre) {
+    WriteFile(Path("Kronvel.ini"), "[ANY]\r\nMode=0\r\n");
+    WriteFile(Path("YE2024.ckv"), "01:> 1\r\n");
+    for (const char* name : {"Kronvel.ini", "YE2024.ckv"})
+        ASSERT_TRUE(QFile::setPermissions(
+            Path(name), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    TForm1& f = Start();
+    f.TN1->setCurrentIndex(2);
+    f.Calendar().SetCalendarDate(Date{2024, 1, 3});
+    f.HolPage->kvCalendar1->setFocus();
+    dialogs.errors.clear();
+    QTest::keyClick(f.HolPage->kvCalendar1, Qt::Key_F7);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(
+        dialogs.errors[0].contains(QStringLiteral("YE2024.ckv: файл доступен только для чтения")))
+        << dialogs.errors[0].toStdString();
+    EXPECT_EQ(ReadFile(Path("YE2024.ckv")), QByteArray("01:> 1\r\n"));
+    dialogs.errors.clear();
+    f.close();
+    EXPECT_FALSE(f.isVisible());
+    ASSERT_FALSE(dialogs.errors.isEmpty());
+    EXPECT_TRUE(dialogs.errors.contains(QStringLiteral("Не удалось записать файл настроек: ") +
+                                        Path("Kronvel.ini") +
+                                        QStringLiteral(": файл доступен только для чтения")))
+        << dialogs.errors.join("|").toStdString();
+    EXPECT_EQ(ReadFile(Path("Kronvel.ini")), QByteArray("[ANY]\r\nMode=0\r\n"));
+}
+
 TEST_F(MainWindowTest, AYearFileThatCannotBeWrittenIsReported) {
     // The 2024 file is a folder: it can be neither read nor replaced, by the start-up fill
     // either, which says so in the status line; the whole message is in its tooltip.

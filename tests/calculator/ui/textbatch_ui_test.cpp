@@ -344,6 +344,26 @@ TEST_F(ResultsDialog, SaveAddsTheExtensionAsksBeforeReplacingAndReportsFailures)
               QStringList{"result.TXT"});
 }
 
+// A read-only file is never replaced by a save, however writable its folder is: the box says
+// so in Russian, and the file keeps its bytes and its mode.
+TEST_F(ResultsDialog, AReadOnlyFileIsNotReplaced) {
+    ASSERT_TRUE(WriteAll(Path("out.txt"), "old\r\n"));
+    const auto readOnly = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(Path("out.txt"), readOnly));
+    dialog.SetLines({"new"});
+    dialogs.saveAnswer = Path("out.txt");
+    dialog.SpeedButton1Click();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_EQ(dialogs.errors[0], QStringLiteral("Результаты не сохранены.\n") + Path("out.txt") +
+                                     QStringLiteral(": файл доступен только для чтения"));
+    EXPECT_EQ(ReadAll(Path("out.txt")), QByteArray("old\r\n"));
+    // (The "user" bits say what this process may do: root may write anything.)
+    const auto user = QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+    EXPECT_EQ(QFile::permissions(Path("out.txt")) & ~user, readOnly);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"out.txt"});
+}
+
 TEST_F(ResultsDialog, UserEditsGoIntoTheSavedFile) {
     dialog.SetLines({"   1 01.03.2001   10 10.03.2001"});
     dialog.List1->moveCursor(QTextCursor::End);

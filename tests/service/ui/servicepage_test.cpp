@@ -311,6 +311,24 @@ TEST_F(ServicePageTest, SavedProtocolLoadsBackUnchanged) {
     EXPECT_EQ(Page().ProtocolLines(), before);
 }
 
+// A read-only protocol file is never replaced: the box says so and the work stays unsaved.
+TEST_F(ServicePageTest, AReadOnlyProtocolFileStaysAsItIs) {
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic((dir_ / "p.TXT").string(), "old\r\n", error)) << error;
+    fs::permissions(dir_ / "p.TXT", fs::perms::owner_read | fs::perms::group_read);
+    EnterDates("01.01.2000", "31.12.2000");
+    ASSERT_TRUE(Page().ProtocolChanged());
+    dialogs_.SavePath = Path("p.TXT");
+    Page().N11Click();
+    ASSERT_EQ(dialogs_.Errors.size(), 1);
+    EXPECT_TRUE(dialogs_.Errors[0].contains(Path("p.TXT") +
+                                            QStringLiteral(": файл доступен только для чтения")))
+        << dialogs_.Errors[0].toStdString();
+    std::ifstream in(dir_ / "p.TXT", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old\r\n");
+    EXPECT_TRUE(Page().ProtocolChanged());
+}
+
 // Closing the window asks to save only a protocol that holds something not yet in a file.
 TEST_F(ServicePageTest, TheProtocolKnowsWhetherItHoldsUnsavedWork) {
     EXPECT_FALSE(Page().ProtocolChanged());  // the heading alone
