@@ -1,6 +1,7 @@
 // Counting over long spans of years with holiday files, against day-by-day walks over the same
 // spans: one with the holidays already in memory, one that reads each month's year file as it
-// passes (the cost of moving a calendar display month by month).
+// passes (the cost of moving a calendar display month by month). And the working-time norm: a
+// year's whole table for every year 1583-9999 against one day count of each of those years.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "holidays/kvcalendar.h"
+#include "holidays/worknorm.h"
 
 namespace {
 
@@ -180,6 +182,117 @@ void BM_DayByDayInMemory_50000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DayByDayInMemory_50000)->Unit(benchmark::kMicrosecond);
+
+// ---- the norm table of every year 1583-9999 against a day count of each year
+
+// A year file for every year 1583-9999: ten holidays, a working Saturday and four shortened
+// days a year, at random.
+class AllYears {
+  public:
+    AllYears() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "kvnorm.XXXXXX").string();
+        if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+        dir_ = tmpl + "/";
+        std::mt19937 rng(2);
+        const auto pick = [&](int lo, int hi) {
+            return std::uniform_int_distribution<int>(lo, hi)(rng);
+        };
+        for (int year = 1583; year <= 9999; ++year) {
+            std::ofstream out(dir_ + "YE" + std::to_string(year) + ".ckv", std::ios::binary);
+            for (int month = 1; month <= 12; ++month) {
+                const int length = MonthLength(year, month);
+                out << (month < 10 ? "0" : "") << month << ":> " << pick(1, length) << "\r\n";
+                if (month % 3 == 0) out << "S" << month << ":> " << pick(1, length) << "\r\n";
+                if (month == 6) out << "W06:> " << pick(1, 30) << "\r\n";
+            }
+        }
+    }
+    ~AllYears() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    const std::string& Dir() const { return dir_; }
+
+  private:
+    std::string dir_;
+};
+
+const AllYears& TheYears() {
+    static const AllYears years;
+    return years;
+}
+
+// A calendar that keeps its year files, as kronvel-cli's, with every year read once already:
+// what is timed is the counting.
+std::unique_ptr<kvCalendar> KeptCalendar() {
+    auto cal = OpenCalendar(TheYears().Dir());
+    cal->KeepYearFiles = true;
+    std::int64_t count = 0;
+    cal->CountCountedDays(kFlags, 1583, 1, 1, 9999, 12, 31, count);
+    return cal;
+}
+
+// Baseline: one day count of each year, as the calculator counts working days.
+void BM_DayCountEachYear_1583_9999(benchmark::State& state) {
+    auto cal = KeptCalendar();
+    for (auto _ : state) {
+        std::int64_t total = 0;
+        for (u16 y = 1583; y <= 9999; ++y) {
+            std::int64_t count = 0;
+            cal->CountCountedDays(kFlags, y, 1, 1, y, 12, 31, count);
+            total += count;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_DayCountEachYear_1583_9999)->Unit(benchmark::kMillisecond);
+
+// The whole table of each year: 19 rows, the norms of 40, 36 and 24 hours.
+void BM_NormTableEachYear_1583_9999(benchmark::State& state) {
+    auto cal = KeptCalendar();
+    for (auto _ : state) {
+        std::int64_t total = 0;
+        for (u16 y = 1583; y <= 9999; ++y) {
+            std::array<DayCounts, 12> months;
+            cal->CountYearMonths(y, months);
+            for (const NormRow& row : YearNormRows(months))
+                for (int h : {40, 36, 24}) total += NormTenths(h, row.Days);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_NormTableEachYear_1583_9999)->Unit(benchmark::kMillisecond);
+
+// The same two where the year files are not kept, as in the window: each count reads its year's
+// file.
+void BM_DayCountEachYear_1583_9999_Reading(benchmark::State& state) {
+    auto cal = OpenCalendar(TheYears().Dir());
+    for (auto _ : state) {
+        std::int64_t total = 0;
+        for (u16 y = 1583; y <= 9999; ++y) {
+            std::int64_t count = 0;
+            cal->CountCountedDays(kFlags, y, 1, 1, y, 12, 31, count);
+            total += count;
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_DayCountEachYear_1583_9999_Reading)->Unit(benchmark::kMillisecond);
+
+void BM_NormTableEachYear_1583_9999_Reading(benchmark::State& state) {
+    auto cal = OpenCalendar(TheYears().Dir());
+    for (auto _ : state) {
+        std::int64_t total = 0;
+        for (u16 y = 1583; y <= 9999; ++y) {
+            std::array<DayCounts, 12> months;
+            cal->CountYearMonths(y, months);
+            for (const NormRow& row : YearNormRows(months))
+                for (int h : {40, 36, 24}) total += NormTenths(h, row.Days);
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_NormTableEachYear_1583_9999_Reading)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 # Turns data/ru-production-calendar.tsv into a C++ table of the marks a year file gets from the
 # official production calendar: run as "cmake -DIN=<tsv> -DOUT=<inc> -P OfficialCalendar.cmake".
-# Holidays and days off become holiday marks, working Saturdays and Sundays working marks;
-# shortened days and the paid non-working days of 2020-2021 are left out (they are working days
-# of the official norm). Each entry is {year, month, holiday days mask, working days mask}.
+# Holidays and days off become holiday marks, working Saturdays and Sundays working marks,
+# shortened days shortened marks; the paid non-working days of 2020-2021 are left out (they are
+# working days of the official norm). Each entry is {year, month, holiday days mask, working days
+# mask, shortened days mask}.
 cmake_policy(SET CMP0007 NEW)
 file(READ "${IN}" content)
 # A CMake list splits at semicolons: the notes may hold some, and only the first columns matter.
@@ -29,7 +30,9 @@ foreach(line IN LISTS lines)
         set(field H)
     elseif(kind STREQUAL "workday")
         set(field W)
-    elseif(kind STREQUAL "short" OR kind STREQUAL "paid-dayoff")
+    elseif(kind STREQUAL "short")
+        set(field S)
+    elseif(kind STREQUAL "paid-dayoff")
         continue()
     else()
         message(FATAL_ERROR "${IN}: unknown kind \"${kind}\" in: ${line}")
@@ -38,6 +41,7 @@ foreach(line IN LISTS lines)
     if(NOT DEFINED H_${key})
         set(H_${key} 0)
         set(W_${key} 0)
+        set(S_${key} 0)
         list(APPEND keys ${key})
     endif()
     math(EXPR ${field}_${key} "${${field}_${key}} | (1 << ${day})" OUTPUT_FORMAT HEXADECIMAL)
@@ -47,7 +51,7 @@ set(text "// Generated from ru-production-calendar.tsv by cmake/OfficialCalendar
 foreach(key IN LISTS keys)
     math(EXPR year "${key} / 100")
     math(EXPR month "${key} % 100")
-    string(APPEND text "{${year}, ${month}, ${H_${key}}u, ${W_${key}}u},\n")
+    string(APPEND text "{${year}, ${month}, ${H_${key}}u, ${W_${key}}u, ${S_${key}}u},\n")
 endforeach()
 file(WRITE "${OUT}.tmp" "${text}")
 file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)

@@ -24,8 +24,10 @@ struct UsageError {
 
 struct ParsedArgs {
     std::vector<std::string> Positional;
-    std::map<std::string, std::string> Values;  // options that take a value
-    std::vector<std::string> Flags;             // options without a value, in order
+    std::map<std::string, std::string> Values;  // options that take a value (the last one)
+    // Every option that takes a value, with its value, in the order given (repeated options).
+    std::vector<std::pair<std::string, std::string>> ValueList;
+    std::vector<std::string> Flags;  // options without a value, in order
     bool Has(std::string_view flag) const;
     // The last of the given flags that was set, e.g. Last({"--holidays","--no-holidays"}).
     std::optional<std::string> Last(std::initializer_list<std::string_view> flags) const;
@@ -72,5 +74,6 @@ int RunBatch(const std::vector<std::string>& args);
 int RunProtocol(const std::vector<std::string>& args);
 int RunSheet(const std::vector<std::string>& args);
 int RunHolidays(const std::vector<std::string>& args);
+int RunNorm(const std::vector<std::string>& args);
 
 }  // namespace kv::cli

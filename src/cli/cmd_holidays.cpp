@@ -23,14 +23,17 @@ int YearArgument(const std::string& text) {
     return v;
 }
 
-// The marks of the year as its file holds them: for each month that has any, its month line
-// and, when it has working marks, its working-day line.
+// The marks of the year as its file holds them: for each month that has any, its month line,
+// then its working-day line when it has working marks, then its shortened-day line when it has
+// shortened marks (every one, also on a day it does not shorten).
 int PrintMarks(const kvCalendar& calendar, int year) {
     const YearMarks marks = ReadYearMarks(calendar.Lines(), year);
     for (u16 month = 1; month <= 12; ++month) {
-        if (marks[month].Holidays == 0 && marks[month].Working == 0) continue;
-        PrintLine(std::cout, MonthLine(month, marks[month].Holidays));
-        if (marks[month].Working != 0) PrintLine(std::cout, WorkLine(month, marks[month].Working));
+        const MonthMarks& m = marks[month];
+        if (m == MonthMarks{}) continue;
+        PrintLine(std::cout, MonthLine(month, m.Holidays));
+        if (m.Working != 0) PrintLine(std::cout, WorkLine(month, m.Working));
+        if (m.Shortened != 0) PrintLine(std::cout, ShortLine(month, m.Shortened));
     }
     std::cout.flush();
     if (!std::cout) {

@@ -50,7 +50,8 @@ int RunMonth(const std::vector<std::string>& args) {
               << "HolidaysOnWorkDays=" << c.HolidaysOnWorkDays << "\n"
               << "HolidaysOnSaturdays=" << c.HolidaysOnSaturdays << "\n"
               << "HolidaysOnSundays=" << c.HolidaysOnSundays << "\n"
-              << "WorkingWeekendDays=" << c.WorkingWeekendDays << "\n";
+              << "WorkingWeekendDays=" << c.WorkingWeekendDays << "\n"
+              << "ShortenedDays=" << c.ShortenedDays << "\n";
     std::cout.flush();
     if (!std::cout) {
         std::cerr << "kronvel-cli: не удалось вывести счёт дней на стандартный вывод\n";

@@ -49,8 +49,8 @@ const std::vector<Command>& Commands() {
          "  --periods          the fields are years/months/days periods, not dates\n",
          RunCalc},
         {"month", "month [--dir DIR] YEAR MONTH\n",
-         "The counts of working days, Saturdays, Sundays, holidays and working Saturdays and\n"
-         "Sundays of one month.\n",
+         "The counts of working days, Saturdays, Sundays, holidays, working Saturdays and\n"
+         "Sundays and shortened working days of one month.\n",
          RunMonth},
         {"batch", "batch [--dir DIR] [--rule N] [--holidays|--no-holidays] [-o OUT] FILE\n",
          "The calculator's text batch over FILE (code page 1251), as the results dialog shows it.\n"
@@ -69,12 +69,26 @@ const std::vector<Command>& Commands() {
          "holidays show [--dir DIR] YEAR\n"
          "holidays fill [--dir DIR] [--keep] YEAR\n",
          "The year files of the official production calendar: show prints the marks of YEAR's\n"
-         "file (month lines, then working-day lines \"WMM:>\"); fill fills it with the official\n"
-         "holidays and working Saturdays and Sundays (from 2000; after the table's last year the\n"
-         "Labour Code's holidays), then prints what show prints.\n"
+         "file (month lines, then working-day lines \"WMM:>\" and shortened-day lines\n"
+         "\"SMM:>\"); fill fills it with the official holidays, working Saturdays and Sundays\n"
+         "and shortened days (from 2000; after the table's last year the Labour Code's\n"
+         "holidays and their eves), then prints what show prints.\n"
          "  --keep             keep the marks already in the file, add the official ones to the\n"
          "                     other days (default: replace them)\n",
          RunHolidays},
+        {"norm",
+         "norm [--dir DIR] [--week H]... YEAR\n"
+         "norm [--dir DIR] [--week H]... FROM TO\n",
+         "The working-time norm of the production calendar, tab-separated: for YEAR the months\n"
+         "01-12, the quarters Q1-Q4, the halves H1, H2 and the year; for FROM TO (dates\n"
+         "dd.mm.yyyy or dd.mm.yy) that period. Columns: calendar days, working days, days off,\n"
+         "shortened days, and the norm in hours of each week asked for (H / 5 a working day, an\n"
+         "hour less on a shortened day). Saturdays and Sundays are off and holidays count,\n"
+         "whatever the settings; a year without a year file is counted without holidays and\n"
+         "named on standard error.\n"
+         "  --week H           the norm of an H-hour week, H from 1 to 40; may be repeated, the\n"
+         "                     columns follow the order given (default: 40)\n",
+         RunNorm},
     };
     return commands;
 }

@@ -38,9 +38,11 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args,
         } else if (known(valueOptions, a)) {
             if (i + 1 >= args.size()) throw UsageError{"у параметра " + a + " нет значения"};
             parsed.Values[a] = args[++i];
+            parsed.ValueList.emplace_back(a, args[i]);
         } else if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos &&
                                                 known(valueOptions, a.substr(0, eq))) {
             parsed.Values[a.substr(0, eq)] = a.substr(eq + 1);
+            parsed.ValueList.emplace_back(a.substr(0, eq), a.substr(eq + 1));
         } else {
             // Anything else is a field, whatever it starts with: "-5", "-1/2/3".
             parsed.Positional.push_back(a);

@@ -61,7 +61,9 @@ KV_POPCNT_CLONES DayCounts CountMask(int year, int month, const MonthMarks& mark
     c.HolidaysOnSaturdays = std::popcount(hol & sat);
     c.HolidaysOnSundays = std::popcount(hol & sun);
     c.Holidays = c.HolidaysOnWorkDays + c.HolidaysOnSaturdays + c.HolidaysOnSundays;
-    c.WorkingWeekendDays = std::popcount(marks.Working & (sat | sun) & ~hol);
+    const MonthHolidays workingWeekend = marks.Working & (sat | sun) & ~hol;
+    c.WorkingWeekendDays = std::popcount(workingWeekend);
+    c.ShortenedDays = std::popcount(marks.Shortened & ((work & ~hol) | workingWeekend));
     return c;
 }
 
@@ -74,6 +76,7 @@ void AddCounts(DayCounts& total, const DayCounts& c) {
     total.HolidaysOnSaturdays += c.HolidaysOnSaturdays;
     total.HolidaysOnSundays += c.HolidaysOnSundays;
     total.WorkingWeekendDays += c.WorkingWeekendDays;
+    total.ShortenedDays += c.ShortenedDays;
 }
 
 MonthHolidays CountedDays(int year, int month, const MonthMarks& marks, unsigned flags,

@@ -34,6 +34,9 @@ struct DayCounts {
     std::int32_t HolidaysOnSaturdays = 0;
     std::int32_t HolidaysOnSundays = 0;
     std::int32_t WorkingWeekendDays = 0;  // Saturdays and Sundays marked working, not holidays
+    // Working days (Monday to Friday not holidays, and working Saturdays and Sundays) that are
+    // marked shortened.
+    std::int32_t ShortenedDays = 0;
     friend constexpr bool operator==(const DayCounts&, const DayCounts&) = default;
 };
 

@@ -81,6 +81,12 @@ void kvCalendar::SetSundayColor(RgbColor c) {
 void kvCalendar::SetSundayBkColor(RgbColor c) {
     if (Store(SundayBkColor, c)) Repaint();
 }
+void kvCalendar::SetShortenedColor(RgbColor c) {
+    if (Store(ShortenedColor, c)) Repaint();
+}
+void kvCalendar::SetShortenedBkColor(RgbColor c) {
+    if (Store(ShortenedBkColor, c)) Repaint();
+}
 
 // ---- year files
 
@@ -235,7 +241,7 @@ std::string kvCalendar::FillMissingYearFiles(bool tableYears, int currentYear) {
 }
 
 bool kvCalendar::YearHasMarks() const {
-    if (monthMarks_.Holidays != 0 || monthMarks_.Working != 0) return true;
+    if (monthMarks_ != MonthMarks{}) return true;
     HolidayList lines = holidayList_;
     PutMonthMarks(lines, loadedMonth_, monthMarks_);
     return HasMarks(ReadYearMarks(lines, loadedYear_));
@@ -269,25 +275,56 @@ bool kvCalendar::SetMarks(const MonthMarks& marks) {
     return true;
 }
 
+// A holiday stands alone on its day; a working Saturday may also be shortened.
 bool kvCalendar::AddHoliday(u16 day) {
     if (day == 0 || day > DaysThisMonth() || IsHoliday(day)) return false;
-    return SetMarks({monthMarks_.Holidays | Bit(day), monthMarks_.Working & ~Bit(day)});
+    MonthMarks marks = monthMarks_;
+    marks.Holidays |= Bit(day);
+    marks.Working &= ~Bit(day);
+    marks.Shortened &= ~Bit(day);
+    return SetMarks(marks);
 }
 
 bool kvCalendar::RemoveHoliday(u16 day) {
     if (day == 0 || day > DaysThisMonth() || !IsHoliday(day)) return false;
-    return SetMarks({monthMarks_.Holidays & ~Bit(day), monthMarks_.Working});
+    MonthMarks marks = monthMarks_;
+    marks.Holidays &= ~Bit(day);
+    return SetMarks(marks);
 }
 
 bool kvCalendar::AddWorkingDay(u16 day) {
     if (day == 0 || day > DaysThisMonth() || !CanMarkWorking(day) || IsWorkingDay(day))
         return false;
-    return SetMarks({monthMarks_.Holidays & ~Bit(day), monthMarks_.Working | Bit(day)});
+    MonthMarks marks = monthMarks_;
+    marks.Holidays &= ~Bit(day);
+    marks.Working |= Bit(day);
+    return SetMarks(marks);
 }
 
 bool kvCalendar::RemoveWorkingDay(u16 day) {
     if (day == 0 || day > DaysThisMonth() || !IsWorkingDay(day)) return false;
-    return SetMarks({monthMarks_.Holidays, monthMarks_.Working & ~Bit(day)});
+    MonthMarks marks = monthMarks_;
+    marks.Working &= ~Bit(day);
+    return SetMarks(marks);
+}
+
+bool kvCalendar::IsShortened(u16 day) const {
+    return (monthMarks_.Shortened & Bit(day)) != 0;
+}
+
+bool kvCalendar::AddShortened(u16 day) {
+    if (day == 0 || day > DaysThisMonth() || IsShortened(day)) return false;
+    MonthMarks marks = monthMarks_;
+    marks.Holidays &= ~Bit(day);
+    marks.Shortened |= Bit(day);
+    return SetMarks(marks);
+}
+
+bool kvCalendar::RemoveShortened(u16 day) {
+    if (day == 0 || day > DaysThisMonth() || !IsShortened(day)) return false;
+    MonthMarks marks = monthMarks_;
+    marks.Shortened &= ~Bit(day);
+    return SetMarks(marks);
 }
 
 bool kvCalendar::MarkSelectedDay() {
@@ -299,6 +336,10 @@ bool kvCalendar::UnmarkSelectedDay() {
 bool kvCalendar::ToggleSelectedWorkingDay() {
     const u16 day = static_cast<u16>(Day());
     return IsWorkingDay(day) ? RemoveWorkingDay(day) : AddWorkingDay(day);
+}
+bool kvCalendar::ToggleSelectedShortenedDay() {
+    const u16 day = static_cast<u16>(Day());
+    return IsShortened(day) ? RemoveShortened(day) : AddShortened(day);
 }
 
 std::string kvCalendar::DayOfWeekName() const {
@@ -317,6 +358,7 @@ CellLook kvCalendar::DrawCell(int column, int row, const CellDrawState& state) c
     if (day == 0) return look;  // header or empty cell
     const bool holiday = IsHoliday(static_cast<u16>(day));
     const bool working = IsWorkingDay(static_cast<u16>(day));
+    look.Shortened = IsShortened(static_cast<u16>(day));
     if (state.Selected || state.Focused) {
         // The selection keeps the grid's look; a marked day shows its mark as a frame in the
         // mark's background colour, so that a selected holiday or working day stands apart.
@@ -332,6 +374,7 @@ CellLook kvCalendar::DrawCell(int column, int row, const CellDrawState& state) c
     const int w = WeekdayNumber(day, Month(), Year());
     if (w == 6) colours(SaturdayBkColor, SaturdayColor);
     if (w == 7) colours(SundayBkColor, SundayColor);
+    if (look.Shortened && w >= 1 && w <= 5) colours(ShortenedBkColor, ShortenedColor);
     if (working) colours(WorkingBkColor, WorkingColor);
     if (holiday) colours(HolidayBkColor, HolidayColor);
     return look;

@@ -3,6 +3,7 @@
 // in one small text file per year ("YE2024.ckv"), and counts and steps over rest days and
 // holidays across months and years.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,6 +35,9 @@ struct CellLook {
     // A selected or focused day that carries a mark: which, and the colour to show it in.
     MarkKind Mark = MarkKind::None;
     RgbColor MarkColor;
+    // A shortened day, whatever else it is: the widget adds a corner in the cell's text colour,
+    // which is readable on the cell's background in every colour pair.
+    bool Shortened = false;
 };
 
 class kvCalendar : public MonthGrid {
@@ -57,6 +61,9 @@ class kvCalendar : public MonthGrid {
     RgbColor SaturdayBkColor{255, 255, 255};
     RgbColor SundayColor{255, 0, 0};
     RgbColor SundayBkColor{255, 255, 255};
+    // Monday to Friday shortened by an hour (a shortened Saturday or Sunday keeps its colours).
+    RgbColor ShortenedColor{0, 0, 0};
+    RgbColor ShortenedBkColor{255, 214, 110};
     std::function<void()> BeforeUpDate;  // called at the start of every view update
     // When set, SaveHolidayFile never writes (it returns false): for owners that only read.
     bool ReadOnly = false;
@@ -74,6 +81,8 @@ class kvCalendar : public MonthGrid {
     void SetSaturdayBkColor(RgbColor c);
     void SetSundayColor(RgbColor c);
     void SetSundayBkColor(RgbColor c);
+    void SetShortenedColor(RgbColor c);
+    void SetShortenedBkColor(RgbColor c);
 
     // ---- year files
     // "YE2024.ckv"; trims HolidayFileExtDays and cuts it to three characters (empty: "ckv").
@@ -106,7 +115,7 @@ class kvCalendar : public MonthGrid {
     // was written and nothing failed. Reload the displayed year afterwards (LoadHolidayFile).
     std::string FillMissingYearFiles(bool tableYears, int currentYear);
     // True when the displayed year (its file's lines with the displayed month's marks) holds
-    // any holiday or working mark.
+    // any holiday, working or shortened mark.
     bool YearHasMarks() const;
     // The last file error in words (code page 1251), empty when the last file access went well.
     const std::string& LastError() const { return lastError_; }
@@ -117,6 +126,8 @@ class kvCalendar : public MonthGrid {
     const HolidayList& Lines() const { return holidayList_; }
     MonthHolidays Holidays() const { return monthMarks_.Holidays; }
     MonthHolidays WorkingMarks() const { return monthMarks_.Working; }
+    MonthHolidays ShortenedMarks() const { return monthMarks_.Shortened; }
+    const MonthMarks& Marks() const { return monthMarks_; }
     u16 LoadedYear() const { return loadedYear_; }
     u16 LoadedMonth() const { return loadedMonth_; }
     bool Counting() const { return counting_; }
@@ -134,6 +145,12 @@ class kvCalendar : public MonthGrid {
     bool AddWorkingDay(u16 day);
     bool RemoveWorkingDay(u16 day);
     bool ToggleSelectedWorkingDay();
+    // Shortened marks: any day takes one (it counts only on a working day). Marking a day
+    // shortened removes its holiday mark, and marking it a holiday removes its shortened mark.
+    bool IsShortened(u16 day) const;
+    bool AddShortened(u16 day);
+    bool RemoveShortened(u16 day);
+    bool ToggleSelectedShortenedDay();
     // Lower-case weekday name of the current date, or empty before 1583.
     std::string DayOfWeekName() const;
 
@@ -170,6 +187,9 @@ class kvCalendar : public MonthGrid {
     // counts. Year files are read only with SkipHolidays. False (count 0) as CountDaysInRange.
     bool CountCountedDays(unsigned flags, u16 year1, u16 month1, u16 day1, u16 year2, u16 month2,
                           u16 day2, std::int64_t& count);
+    // The counts of each month of year ([0] January), in one count of the year: what
+    // CountDaysInRange gives for each month alone. False (all zero) as CountDaysInRange.
+    bool CountYearMonths(u16 year, std::array<DayCounts, 12>& months);
 
   protected:
     void UpdateCalendar() override;

@@ -402,4 +402,21 @@ bool kvCalendar::CountCountedDays(unsigned flags, u16 year1, u16 month1, u16 day
     return ok;
 }
 
+bool kvCalendar::CountYearMonths(u16 year, std::array<DayCounts, 12>& months) {
+    months = {};
+    const bool ok = WalkRange(
+        year, 1, 1, year, 12, 31, true,
+        [&](RunningCounts& running, const Date&, const Date&, Impl& source) {
+            if (running.YearMonths(year, source, months) == RunningCounts::Result::Done)
+                return true;
+            months = {};
+            return false;
+        },
+        [&](int y, int m, const MonthMarks& marks, MonthHolidays range) {
+            months[static_cast<std::size_t>(m - 1)] = CountMask(y, m, marks, range);
+        });
+    if (!ok) months = {};
+    return ok;
+}
+
 }  // namespace kv

@@ -23,6 +23,7 @@ struct TableMonth {
     std::uint8_t Month;
     MonthHolidays Holidays;
     MonthHolidays Working;
+    MonthHolidays Shortened;
 };
 
 constexpr TableMonth kTable[] = {
@@ -55,6 +56,26 @@ void LabourCodeMarks(int year, YearMarks& marks) {
             break;
         }
     }
+    // The working day right before a holiday of the list is an hour shorter; so is 31 December,
+    // the eve of 1 January. An eve that is itself a day off (a Sunday before a Monday holiday, a
+    // holiday before the next) is not shortened.
+    const auto shorten = [&](const Date& eve) {
+        if (eve.Year != year) return;
+        const MonthMarks& m = marks[eve.Month];
+        const bool working = WeekdayNumber(eve.Day, eve.Month, eve.Year) < 6
+                                 ? !(m.Holidays & Bit(eve.Day))
+                                 : (m.Working & Bit(eve.Day)) != 0;
+        if (working) marks[eve.Month].Shortened |= Bit(eve.Day);
+    };
+    for (const auto& [month, day] : kLabourHolidays) {
+        Date eve;
+        DayNumberToDate(DateToDayNumber(Date{static_cast<u16>(year), static_cast<u16>(month),
+                                             static_cast<u16>(day)}) -
+                            1,
+                        eve);
+        shorten(eve);
+    }
+    shorten(Date{static_cast<u16>(year), 12, 31});
 }
 
 }  // namespace
@@ -80,7 +101,7 @@ OfficialSource OfficialYearMarks(int year, YearMarks& marks) {
         return OfficialSource::LabourCode;
     }
     for (const TableMonth& m : kTable)
-        if (m.Year == year) marks[m.Month] = {m.Holidays, m.Working};
+        if (m.Year == year) marks[m.Month] = {m.Holidays, m.Working, m.Shortened};
     return OfficialSource::Table;
 }
 
@@ -89,9 +110,12 @@ void FillYearLines(HolidayList& lines, int year, const YearMarks& official, bool
     for (int month = 1; month <= 12; ++month) {
         MonthMarks marks = official[month];
         if (keep) {
-            const MonthHolidays taken = own[month].Holidays | own[month].Working;
-            marks.Holidays = own[month].Holidays | (marks.Holidays & ~taken);
-            marks.Working = own[month].Working | (marks.Working & ~taken);
+            // A day the file marks in any way keeps exactly its marks.
+            const MonthMarks& mine = own[month];
+            const MonthHolidays taken = mine.Holidays | mine.Working | mine.Shortened;
+            marks.Holidays = mine.Holidays | (marks.Holidays & ~taken);
+            marks.Working = mine.Working | (marks.Working & ~taken);
+            marks.Shortened = mine.Shortened | (marks.Shortened & ~taken);
         }
         PutMonthMarks(lines, static_cast<u16>(month), marks);
     }
@@ -136,7 +160,7 @@ std::string FillMessage(int year, const FillOutcome& outcome) {
                KV_TEXT(
                    " год заполнены по Трудовому кодексу (переносы выходных дней за этот год "
                    "ещё не известны)");
-    return KV_TEXT("Праздники и рабочие дни за ") + y +
+    return KV_TEXT("Праздники, рабочие и сокращённые дни за ") + y +
            KV_TEXT(" год заполнены по производственному календарю");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The official production calendar: the marks a year file gets for a year (public holidays and
-// days off as holidays, Saturdays and Sundays made working days as working marks), from the
+// days off as holidays, Saturdays and Sundays made working days as working marks, the shortened
+// eves of holidays as shortened marks), from the
 // built-in table for the table's years and by the Labour Code's rule after them, and the filling
 // of a year file with them.
 
@@ -25,13 +26,16 @@ bool IsLabourCodeHoliday(int month, int day);
 
 // The official marks of year. After the table: 1-8 January, 23 February, 8 March, 1 and 9 May,
 // 12 June and 4 November, and for each of those outside January that falls on a Saturday or
-// Sunday (in date order) also the next Monday to Friday that is not already a holiday.
+// Sunday (in date order) also the next Monday to Friday that is not already a holiday; shortened
+// marks on the working day right before each of those dates and on 31 December, where those
+// are working days.
 OfficialSource OfficialYearMarks(int year, YearMarks& marks);
 
 // Fills the lines of year's file with marks: without keep every month's marks become the
-// official ones; with keep a day that the lines already mark (either way) keeps its mark and the
-// official marks go on the other days. Month lines keep their places, missing ones are appended
-// in month order, unrecognised lines stay. Lines of a fresh file get the twelve month lines.
+// official ones; with keep a day that the lines already mark (in any way) keeps exactly its marks
+// and the official marks go on the other days. Month lines keep their places, missing ones are
+// appended in month order, unrecognised lines stay. Lines of a fresh file get the twelve month
+// lines.
 void FillYearLines(HolidayList& lines, int year, const YearMarks& official, bool keep);
 
 struct FillOutcome {

@@ -20,6 +20,7 @@ void Subtract(DayCounts& total, const DayCounts& c) {
     total.HolidaysOnSaturdays -= c.HolidaysOnSaturdays;
     total.HolidaysOnSundays -= c.HolidaysOnSundays;
     total.WorkingWeekendDays -= c.WorkingWeekendDays;
+    total.ShortenedDays -= c.ShortenedDays;
 }
 
 KV_POPCNT_CLONES int CountBits(MonthHolidays mask) {
@@ -109,6 +110,18 @@ RunningCounts::Result RunningCounts::Count(const Date& first, const Date& last, 
     if (!Readable(first.Year, last.Year)) return Result::Unreadable;
     counts = Prefix(last.Year, last.Month, last.Day);
     Subtract(counts, Prefix(first.Year, first.Month, first.Day - 1));
+    return Result::Done;
+}
+
+RunningCounts::Result RunningCounts::YearMonths(int year, Source& source,
+                                                std::array<DayCounts, 12>& months) {
+    Extend(year, source);
+    if (!Readable(year, year)) return Result::Unreadable;
+    const YearData& data = years_[static_cast<std::size_t>(year - kFirst)];
+    for (std::size_t m = 0; m < 12; ++m) {
+        months[m] = data.Start[m + 1];
+        Subtract(months[m], data.Start[m]);
+    }
     return Result::Done;
 }
 

@@ -40,6 +40,8 @@ class RunningCounts {
     // All days from the first date to the second, both included. Both dates must be valid,
     // from 1583 on, and in order. Unreadable: a year file in between cannot be read.
     Result Count(const Date& first, const Date& last, Source& source, DayCounts& counts);
+    // The counts of each month of year ([0] January), from 1583 on.
+    Result YearMonths(int year, Source& source, std::array<DayCounts, 12>& months);
     // The n-th counted day (n >= 1) from the date on, the date included, forward or backward.
     // The date must be valid and from 1583 on. NotFound: past 31.12.9999, or before 1583.
     Result Forward(unsigned flags, const Date& from, std::int32_t n, Source& source, Date& result);

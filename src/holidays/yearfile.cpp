@@ -62,9 +62,15 @@ MonthHolidays DaysOfLine(std::string_view text, int monthLength) {
     return days;
 }
 
-bool RecogniseWorkLine(std::string_view line, std::int32_t& month, std::string_view& days) {
+namespace {
+
+// A mark line: the trimmed line starts with the letter (either case) and has a ":>"; between
+// them, after optional blanks, the month as a whole number 1..12.
+bool RecogniseMarkLine(char letter, std::string_view line, std::int32_t& month,
+                       std::string_view& days) {
     line = TrimBlanks(line);
-    if (line.empty() || (line.front() != 'W' && line.front() != 'w')) return false;
+    if (line.empty() || (line.front() != letter && line.front() != letter + ('a' - 'A')))
+        return false;
     const std::size_t sep = line.find(kSeparator);
     if (sep == std::string_view::npos) return false;
     // ParseInt32 takes a sign; a month number here is digits only.
@@ -73,6 +79,16 @@ bool RecogniseWorkLine(std::string_view line, std::int32_t& month, std::string_v
     if (!ParseInt32(number, month) || month < 1 || month > 12) return false;
     days = line.substr(sep + kSeparator.size());
     return true;
+}
+
+}  // namespace
+
+bool RecogniseWorkLine(std::string_view line, std::int32_t& month, std::string_view& days) {
+    return RecogniseMarkLine('W', line, month, days);
+}
+
+bool RecogniseShortLine(std::string_view line, std::int32_t& month, std::string_view& days) {
+    return RecogniseMarkLine('S', line, month, days);
 }
 
 namespace {
@@ -98,9 +114,13 @@ std::string WorkLine(u16 month, MonthHolidays days) {
     return MarksLine("W" + IntToZeroText(month, 2), days);
 }
 
+std::string ShortLine(u16 month, MonthHolidays days) {
+    return MarksLine("S" + IntToZeroText(month, 2), days);
+}
+
 YearMarks ReadYearMarks(const HolidayList& lines, int year) {
     YearMarks marks;
-    std::array<bool, 13> seenMonth{}, seenWork{};
+    std::array<bool, 13> seenMonth{}, seenWork{}, seenShort{};
     for (const std::string& line : lines) {
         std::int32_t month = 0;
         std::string_view days;
@@ -112,43 +132,66 @@ YearMarks ReadYearMarks(const HolidayList& lines, int year) {
             if (seenWork[month]) continue;
             seenWork[month] = true;
             marks[month].Working = DaysOfLine(days, MonthLength(year, month));
+        } else if (RecogniseShortLine(line, month, days)) {
+            if (seenShort[month]) continue;
+            seenShort[month] = true;
+            marks[month].Shortened = DaysOfLine(days, MonthLength(year, month));
         }
     }
-    // A working mark means something only on a Saturday or Sunday, and a day marked both ways
-    // is a holiday.
-    for (int month = 1; month <= 12; ++month)
+    // A working mark means something only on a Saturday or Sunday, and a day marked as a
+    // holiday and anything else is a holiday.
+    for (int month = 1; month <= 12; ++month) {
         marks[month].Working &= WeekendDays(year, month) & ~marks[month].Holidays;
+        marks[month].Shortened &= ~marks[month].Holidays;
+    }
     return marks;
 }
 
-void PutMonthMarks(HolidayList& lines, u16 month, const MonthMarks& marks) {
-    std::size_t monthAt = lines.size();
+namespace {
+
+using Recogniser = bool (*)(std::string_view, std::int32_t&, std::string_view&);
+
+// The index of the first line of month that recognise takes, or lines.size().
+std::size_t FindLine(const HolidayList& lines, Recogniser recognise, u16 month) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         std::int32_t number = 0;
         std::string_view days;
-        if (RecogniseMonthLine(lines[i], number, days) && number == month) {
-            lines[i] = MonthLine(month, marks.Holidays);
-            monthAt = i;
-            break;
-        }
+        if (recognise(lines[i], number, days) && number == month) return i;
     }
-    if (monthAt == lines.size()) lines.push_back(MonthLine(month, marks.Holidays));
-    for (std::string& line : lines) {
-        std::int32_t number = 0;
-        std::string_view days;
-        if (RecogniseWorkLine(line, number, days) && number == month) {
-            line = WorkLine(month, marks.Working);
-            return;
+    return lines.size();
+}
+
+}  // namespace
+
+void PutMonthMarks(HolidayList& lines, u16 month, const MonthMarks& marks) {
+    std::size_t monthAt = FindLine(lines, RecogniseMonthLine, month);
+    if (monthAt == lines.size())
+        lines.push_back(MonthLine(month, marks.Holidays));
+    else
+        lines[monthAt] = MonthLine(month, marks.Holidays);
+    // A mark line that the month has is rewritten in its place, even emptied; a new one goes
+    // right after the line given.
+    const auto put = [&](Recogniser recognise, std::string text, MonthHolidays days,
+                         std::size_t after) {
+        const std::size_t at = FindLine(lines, recognise, month);
+        if (at < lines.size()) {
+            lines[at] = std::move(text);
+            return at;
         }
-    }
-    if (marks.Working != 0)
-        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(monthAt) + 1,
-                     WorkLine(month, marks.Working));
+        if (days == 0) return lines.size();
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(after) + 1, std::move(text));
+        return after + 1;
+    };
+    const std::size_t workAt =
+        put(RecogniseWorkLine, WorkLine(month, marks.Working), marks.Working, monthAt);
+    // A new shortened-day line follows its month's working-day line, wherever that one stands.
+    put(RecogniseShortLine, ShortLine(month, marks.Shortened), marks.Shortened,
+        workAt < lines.size() ? workAt : monthAt);
 }
 
 bool HasMarks(const YearMarks& marks) {
     for (const MonthMarks& m : marks)
-        if (m.Holidays != 0 || m.Working != 0) return true;
+        if (m.Holidays != 0 || m.Working != 0 || m.Shortened != 0) return true;
     return false;
 }
 

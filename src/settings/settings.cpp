@@ -67,16 +67,17 @@ bool CheckWritable(std::string_view section, std::string_view key, std::string_v
                    std::string& error) {
     const std::string_view s = TrimIni(section), k = TrimIni(key);
     if (s.empty() || HasLineBreak(section) || s.find(']') != std::string_view::npos) {
-        error = "bad section name \"" + std::string(section) + "\"";
+        error = KV_TEXT("недопустимое имя раздела \"") + std::string(section) + "\"";
         return false;
     }
     if (k.empty() || HasLineBreak(key) || k.find('=') != std::string_view::npos ||
         k.front() == '[' || k.front() == ';') {
-        error = "bad key name \"" + std::string(key) + "\"";
+        error = KV_TEXT("недопустимое имя ключа \"") + std::string(key) + "\"";
         return false;
     }
     if (HasLineBreak(value)) {
-        error = "a value of \"" + std::string(key) + "\" cannot hold a line break";
+        error = KV_TEXT("значение ключа \"") + std::string(key) +
+                KV_TEXT("\" не может содержать перевод строки");
         return false;
     }
     return true;

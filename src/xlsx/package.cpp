@@ -65,18 +65,61 @@ std::string ResolveTarget(const std::string& sourcePart, std::string_view target
     return out;
 }
 
+namespace {
+
+// libzip's reasons in Russian: the faults of a damaged or foreign file, and the system's cause
+// where libzip passes one on; the rare rest keep libzip's own text.
+std::string ZipCause(zip_error_t* ze) {
+    if (zip_error_system_type(ze) == ZIP_ET_SYS && zip_error_code_system(ze) != 0)
+        return SystemCause(zip_error_code_system(ze));
+    switch (zip_error_code_zip(ze)) {
+        case ZIP_ER_NOZIP:
+            return KV_TEXT("файл не является архивом ZIP");
+        case ZIP_ER_INCONS:
+            return KV_TEXT("оглавление архива ZIP не сходится с его содержимым");
+        case ZIP_ER_CRC:
+        case ZIP_ER_ZLIB:
+        case ZIP_ER_COMPRESSED_DATA:
+            return KV_TEXT("сжатые данные испорчены");
+        case ZIP_ER_EOF:
+            return KV_TEXT("архив обрывается раньше своего конца");
+        case ZIP_ER_MULTIDISK:
+            return KV_TEXT("многотомные архивы не поддерживаются");
+        case ZIP_ER_COMPNOTSUPP:
+            return KV_TEXT("способ сжатия не поддерживается");
+        case ZIP_ER_ENCRNOTSUPP:
+        case ZIP_ER_NOPASSWD:
+        case ZIP_ER_WRONGPASSWD:
+            return KV_TEXT("архив зашифрован");
+        case ZIP_ER_MEMORY:
+            return KV_TEXT("недостаточно памяти");
+        default:
+            return Utf8ToCp1251(zip_error_strerror(ze));
+    }
+}
+
+std::string ZipCause(zip_t* za) {
+    return ZipCause(zip_get_error(za));
+}
+
+std::string ZipCause(zip_file_t* zf) {
+    return ZipCause(zip_file_get_error(zf));
+}
+
+}  // namespace
+
 ZipPtr OpenZipBuffer(const std::string& bytes, int flags, std::string& reason) {
     zip_error_t ze;
     zip_error_init(&ze);
     zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &ze);
     if (!src) {
-        reason = zip_error_strerror(&ze);
+        reason = ZipCause(&ze);
         zip_error_fini(&ze);
         return nullptr;
     }
     zip_t* za = zip_open_from_source(src, flags, &ze);
     if (!za) {
-        reason = zip_error_strerror(&ze);
+        reason = ZipCause(&ze);
         zip_error_fini(&ze);
         zip_source_free(src);
         return nullptr;
@@ -91,7 +134,7 @@ bool ReadEntry(zip_t* za, zip_uint64_t index, std::string* out, std::string& rea
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(za, index, 0, &st) != 0) {
-        reason = zip_strerror(za);
+        reason = ZipCause(za);
         return false;
     }
     if (out && (st.valid & ZIP_STAT_SIZE) && st.size > kMaxPartSize) {
@@ -100,7 +143,7 @@ bool ReadEntry(zip_t* za, zip_uint64_t index, std::string* out, std::string& rea
     }
     zip_file_t* zf = zip_fopen_index(za, index, 0);
     if (!zf) {
-        reason = zip_strerror(za);
+        reason = ZipCause(za);
         return false;
     }
     if (out) {
@@ -112,7 +155,7 @@ bool ReadEntry(zip_t* za, zip_uint64_t index, std::string* out, std::string& rea
     for (;;) {
         const zip_int64_t n = zip_fread(zf, buf, sizeof buf);
         if (n < 0) {
-            reason = zip_file_strerror(zf);
+            reason = ZipCause(zf);
             zip_fclose(zf);
             return false;
         }
@@ -254,12 +297,12 @@ bool PackPart(const pugi::xml_document& doc, const std::string& afterDeclaration
     DeflateWriter writer(zip);
     WritePart(doc, afterDeclaration, writer);
     if (!writer.Finish()) {
-        reason = "deflate failed";
+        reason = KV_TEXT("не удалось сжать часть");
         return false;
     }
     const std::uint64_t packed = zip.size() - kLocal - kName.size();
     if (writer.Size() >= 0xFFFFFFFFu || packed >= 0xFFFFFFFFu) {
-        reason = "part too large";
+        reason = KV_TEXT("часть слишком велика");
         return false;
     }
     // Stamped with the time of the save, as a part added to the package would be.
@@ -311,7 +354,7 @@ bool BuildPackage(const std::string& original, const std::vector<PackedPart>& pa
     zip_source_t* dst = zip_source_buffer_create(nullptr, 0, 0, &ze);
     zip_t* out = dst ? zip_open_from_source(dst, ZIP_CREATE | ZIP_TRUNCATE, &ze) : nullptr;
     if (!out) {
-        reason = zip_error_strerror(&ze);
+        reason = ZipCause(&ze);
         zip_error_fini(&ze);
         if (dst) zip_source_free(dst);
         return false;
@@ -382,7 +425,7 @@ bool BuildPackage(const std::string& original, const std::vector<PackedPart>& pa
         zip_set_archive_comment(out, comment, static_cast<zip_uint16_t>(length));
     if (ok && zip_close(out) != 0) ok = false;
     if (!ok) {
-        reason = zip_strerror(out);
+        reason = ZipCause(out);
         zip_discard(out);
         zip_source_free(dst);
         return false;
@@ -401,7 +444,7 @@ bool BuildPackage(const std::string& original, const std::vector<PackedPart>& pa
         }
         zip_source_close(dst);
     }
-    if (!read) reason = zip_error_strerror(zip_source_error(dst));
+    if (!read) reason = ZipCause(zip_source_error(dst));
     zip_source_free(dst);
     return read;
 }

@@ -364,15 +364,13 @@ bool XlsxWorkbook::Save(std::string& error, const std::string& backupPath) {
             if (!part->Changed && !part->Added) continue;
             parts.push_back({part->Name, {}});
             if (!PackPart(part->Doc, part->AfterDeclaration, parts.back().Zip, reason)) {
-                error = KV_TEXT("Не удалось сохранить книгу ") + name + ": " +
-                        Utf8ToCp1251(reason) + ".";
+                error = KV_TEXT("Не удалось сохранить книгу ") + name + ": " + reason + ".";
                 return false;
             }
         }
         if (!BuildPackage(w.original, parts, removeCalcChain ? w.calcChainPart : std::string(),
                           bytes, reason)) {
-            error =
-                KV_TEXT("Не удалось сохранить книгу ") + name + ": " + Utf8ToCp1251(reason) + ".";
+            error = KV_TEXT("Не удалось сохранить книгу ") + name + ": " + reason + ".";
             return false;
         }
 

@@ -243,15 +243,17 @@ TEST_F(CalcCli, BadUsageExitsWithTwoAndOneLine) {
 }
 
 TEST_F(CalcCli, MonthCounts) {
-    Write("YE2024.ckv", "01:> 1 2 3 4 5 6 7 8\r\n03:>\r\n");
+    Write("YE2024.ckv", "01:> 1 2 3 4 5 6 7 8\r\n03:>\r\nS03:> 7 9 10\r\n");
     EXPECT_EQ(Month({"2024", "1"}), 0) << err_;
     EXPECT_EQ(out_,
               "WorkDays=23\nSaturdays=4\nSundays=4\nHolidays=8\nHolidaysOnWorkDays=6\n"
-              "HolidaysOnSaturdays=1\nHolidaysOnSundays=1\nWorkingWeekendDays=0\n");
+              "HolidaysOnSaturdays=1\nHolidaysOnSundays=1\nWorkingWeekendDays=0\n"
+              "ShortenedDays=0\n");
     EXPECT_EQ(Month({"2024", "03"}), 0) << err_;
     EXPECT_EQ(out_,
               "WorkDays=21\nSaturdays=5\nSundays=5\nHolidays=0\nHolidaysOnWorkDays=0\n"
-              "HolidaysOnSaturdays=0\nHolidaysOnSundays=0\nWorkingWeekendDays=0\n");
+              "HolidaysOnSaturdays=0\nHolidaysOnSundays=0\nWorkingWeekendDays=0\n"
+              "ShortenedDays=1\n");  // 9 and 10 March are a Saturday and a Sunday
     // Options after the arguments; February of a leap year without a file.
     EXPECT_EQ(Run({"month", "2000", "2", "--dir", data_}), 0) << err_;
     EXPECT_EQ(out_.substr(0, 34), "WorkDays=21\nSaturdays=4\nSundays=4\n");

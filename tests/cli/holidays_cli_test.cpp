@@ -54,7 +54,10 @@ TEST_F(HolidaysCli, KeepLeavesTheClerksMarksAndReplaceDropsThem) {
 TEST_F(HolidaysCli, YearAfterTheTableMovesWeekendHolidays) {
     ASSERT_EQ(Run("fill " + Dir() + "2031"), 0) << err_;
     // 2031: 23.02 Sunday -> 24.02; 8.03 Saturday -> 10.03; January holidays never move.
-    EXPECT_EQ(out_, "01:> 1 2 3 4 5 6 7 8\n02:> 23 24\n03:> 8 10\n05:> 1 9\n06:> 12\n11:> 4\n");
+    // The working eve of each holiday is shortened, and 31 December.
+    EXPECT_EQ(out_,
+              "01:> 1 2 3 4 5 6 7 8\n02:> 23 24\n03:> 8 10\nS03:> 7\n04:>\nS04:> 30\n05:> 1 9\n"
+              "S05:> 8\n06:> 12\nS06:> 11\n11:> 4\nS11:> 3\n12:>\nS12:> 31\n");
     // It says where the marks come from and that the transfers are not known yet (standard
     // error is UTF-8).
     EXPECT_EQ(err_,
@@ -63,6 +66,16 @@ TEST_F(HolidaysCli, YearAfterTheTableMovesWeekendHolidays) {
     // A year of the table needs no such word.
     ASSERT_EQ(Run("fill " + Dir() + "2024"), 0) << err_;
     EXPECT_EQ(err_, "");
+}
+
+TEST_F(HolidaysCli, ShowPrintsEveryShortenedMark) {
+    // 02.11.2024 a working Saturday and shortened; 03.11 a plain Sunday shortened (it counts for
+    // nothing but is shown); July has only such a mark (a Sunday), and shows its month line.
+    Write("YE2024.ckv", "11:> 4\r\nS11:> 2 3\r\nW11:> 2\r\n07:>\r\ns7:> 7\r\n");
+    ASSERT_EQ(Run("show " + Dir() + "2024"), 0) << err_;
+    EXPECT_EQ(out_, "07:>\nS07:> 7\n11:> 4\nW11:> 2\nS11:> 2 3\n");
+    ASSERT_EQ(RunCli("month", Dir() + "2024 11"), 0) << err_;
+    EXPECT_NE(out_.find("\nWorkingWeekendDays=1\nShortenedDays=1\n"), std::string::npos) << out_;
 }
 
 TEST_F(HolidaysCli, BadYearsAndUnreadableFilesWriteNothing) {

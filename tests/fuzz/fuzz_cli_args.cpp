@@ -1,5 +1,5 @@
-// kronvel-cli's command lines: the input split at zero bytes into arguments of calc and month
-// (the subcommands that write nothing), with the data folder kept in a scratch folder.
+// kronvel-cli's command lines: the input split at zero bytes into arguments of calc, month and
+// norm (subcommands that write nothing), with the data folder kept in a scratch folder.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     kv::fuzz::QuietStreams();
     static const bool once = [] {
-        kv::fuzz::WriteScratchFile("YE2024.ckv", "01:> 1 2 3 4 5 6 7 8\r\n");
+        kv::fuzz::WriteScratchFile("YE2024.ckv", "01:> 1 2 3 4 5 6 7 8\r\nS02:> 22\r\n");
         kv::fuzz::WriteScratchFile("Kronvel.ini", "[ANY]\r\nMode=1\r\n");
         return true;
     }();
@@ -28,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         if (command == "month")
             kv::cli::RunMonth(args);
+        else if (command == "norm")
+            kv::cli::RunNorm(args);
         else
             kv::cli::RunCalc(args);
     } catch (const kv::cli::UsageError&) {

@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::vector<std::string>> runs = {
         {"month", "--dir", dir, "2024", "2"},
         {"month", "--dir", dir, "2024", "12"},
+        {"norm", "--dir", dir, "--week", "36", "2024"},
         // Working days forward and back over the whole year, and a count of days between.
         {"calc", "--dir", dir, "--mode", "1", "--rule", "3", "10.01.2024", "200", "01.01.2024"},
         {"calc", "--dir", dir, "--mode", "1", "--rule", "1", "20.12.2024", "-150", "01.01.2024"},
@@ -28,6 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::vector<std::string> args(run.begin() + 1, run.end());
             if (run[0] == "month")
                 kv::cli::RunMonth(args);
+            else if (run[0] == "norm")
+                kv::cli::RunNorm(args);
             else
                 kv::cli::RunCalc(args);
         } catch (const kv::cli::UsageError&) {

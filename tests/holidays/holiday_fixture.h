@@ -23,7 +23,8 @@ inline void PrintTo(const Date& d, std::ostream* os) {
 inline void PrintTo(const DayCounts& c, std::ostream* os) {
     *os << "{" << c.WorkDays << " " << c.Saturdays << " " << c.Sundays << " | " << c.Holidays
         << ": " << c.HolidaysOnWorkDays << " " << c.HolidaysOnSaturdays << " "
-        << c.HolidaysOnSundays << "}";
+        << c.HolidaysOnSundays << " | W " << c.WorkingWeekendDays << " S " << c.ShortenedDays
+        << "}";
 }
 
 }  // namespace kv

@@ -19,10 +19,13 @@ TEST_F(RunningCounting, KeptYearFilesCountAsTheWalkDoes) {
     for (int year : {1600, 1999, 2000, 2023, 2024, 2025, 2100, 9999}) {
         std::string bytes;
         for (int month = 1; month <= 12; ++month) {
-            bytes += (month < 10 ? "0" : "") + std::to_string(month) + ":>";
-            for (int d = 1; d <= 31; ++d)
-                if (uniform(0, 9) == 0) bytes += " " + std::to_string(d);
-            bytes += "\r\n";
+            // Holidays, working marks and shortened marks, overlapping at random.
+            for (const char* kind : {"", "W", "S"}) {
+                bytes += kind + std::string(month < 10 ? "0" : "") + std::to_string(month) + ":>";
+                for (int d = 1; d <= 31; ++d)
+                    if (uniform(0, 7) == 0) bytes += " " + std::to_string(d);
+                bytes += "\r\n";
+            }
         }
         Write("YE" + std::to_string(year) + ".ckv", bytes);
     }
@@ -53,7 +56,7 @@ TEST_F(RunningCounting, KeptYearFilesCountAsTheWalkDoes) {
         if (uniform(0, 3) != 0 &&
             (a.Year * 100 + a.Month) * 100 + a.Day > (b.Year * 100 + b.Month) * 100 + b.Day)
             std::swap(a, b);
-        const int kind = uniform(0, 2);
+        const int kind = uniform(0, 3);
         const std::int32_t n = uniform(0, 4) == 0 ? uniform(0, 3000000) : uniform(0, 400);
         if (kind == 0) {
             DayCounts want, got;
@@ -62,6 +65,18 @@ TEST_F(RunningCounting, KeptYearFilesCountAsTheWalkDoes) {
             ASSERT_EQ(kept.CountDaysInRange(a.Year, a.Month, a.Day, b.Year, b.Month, b.Day, got),
                       ok);
             ASSERT_EQ(got, want);
+        } else if (kind == 3) {
+            // A year's months in one count: each as its own range gives it.
+            std::array<DayCounts, 12> got;
+            const bool ok = kept.CountYearMonths(a.Year, got);
+            for (u16 m = 1; m <= 12; ++m) {
+                DayCounts want;
+                ASSERT_EQ(walk.CountDaysInRange(a.Year, m, 1, a.Year, m, 31, want), ok);
+                ASSERT_EQ(got[m - 1], want) << a.Year << " " << m;
+            }
+            std::array<DayCounts, 12> walked;
+            ASSERT_EQ(walk.CountYearMonths(a.Year, walked), ok);
+            ASSERT_EQ(walked, got);
         } else {
             Date want, got;
             const bool forward = kind == 1;

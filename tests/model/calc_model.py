@@ -343,6 +343,31 @@ def month_working(lines, year, month):
     return set()
 
 
+def month_shortened(lines, year, month):
+    """Shortened marks of a month: its first "S" line, every day of the month except its
+    holidays (on a day that is no working day the mark stays but counts for nothing)."""
+    ml = month_length(year, month)
+    hol = month_holidays(lines, year, month)
+    for line in lines:
+        t = trim(line)
+        if not t or t[:1] not in (b"S", b"s"):
+            continue
+        p = t.find(b":>")
+        if p < 0:
+            continue
+        number = trim(t[1:p])
+        if re.fullmatch(rb"[0-9]+", number) is None or int(number) != month:
+            continue
+        days = set()
+        fields = [f for f in re.split(rb"[ ,;]+", t[p + 2:]) if f]
+        for f in fields[:255]:
+            v = whole_number(f)
+            if v is not None and 1 <= v <= ml and v not in hol:
+                days.add(v)
+        return days
+    return set()
+
+
 class Holidays:
     def __init__(self, folder):
         self.folder = folder
@@ -368,6 +393,9 @@ class Holidays:
 
     def working(self, year, month):
         return month_working(self.lines(year), year, month)
+
+    def shortened(self, year, month):
+        return month_shortened(self.lines(year), year, month)
 
 
 SKIP_SAT, SKIP_SUN, SKIP_HOL = 2, 4, 8
@@ -453,9 +481,10 @@ def subtract_days_skipping(H, flags, y, m, d, n):
 
 
 def count_days(H, y, m, frm, to, need_hol=True):
-    c = [0] * 8
+    c = [0] * 9
     hol = H.month(y, m)
     wrk = H.working(y, m)
+    sho = H.shortened(y, m)
     if y < FIRST_YEAR:
         return c
     ml = month_length(y, m)
@@ -481,6 +510,9 @@ def count_days(H, y, m, frm, to, need_hol=True):
                 c[3] += 1
         if w in (6, 7) and dd in wrk and not h:
             c[7] += 1
+        # a shortened working day: Monday to Friday, or a working Saturday or Sunday
+        if dd in sho and not h and (1 <= w <= 5 or dd in wrk):
+            c[8] += 1
     return c
 
 
@@ -512,7 +544,7 @@ def count_days_in_range(H, d1, d2):
         return None
     if d2[0] > LAST_YEAR:  # a range past 31.12.9999 cannot be counted
         return None
-    tot = [0] * 8
+    tot = [0] * 9
     cy, cm = d1[0], d1[1]
     if cy < FIRST_YEAR:  # nothing counts before 1583
         if d2[0] < FIRST_YEAR:
@@ -812,5 +844,5 @@ def run_month(args, folder):
     except YearFileUnreadable:
         return "", None, 2
     names = ["WorkDays", "Saturdays", "Sundays", "Holidays", "HolidaysOnWorkDays",
-             "HolidaysOnSaturdays", "HolidaysOnSundays", "WorkingWeekendDays"]
+             "HolidaysOnSaturdays", "HolidaysOnSundays", "WorkingWeekendDays", "ShortenedDays"]
     return "".join("%s=%d\n" % (n, v) for n, v in zip(names, c)), None, 0

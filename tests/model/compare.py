@@ -60,9 +60,15 @@ def rand_year_file(rng):
         head = rng.choice(["W%02d" % m, "w%d" % m, "W %d" % m, " W%02d " % m])
         lines.insert(rng.randint(0, len(lines)),
                      head + ":>" + "".join(rng.choice([" ", ",", ";"]) + str(d) for d in days))
+    # shortened-day lines, lenient and bad forms among them
+    for m in months[: rng.randint(0, 6)]:
+        days = sorted(rng.sample(range(1, 32), rng.randint(0, 8)))
+        head = rng.choice(["S%02d" % m, "s%d" % m, "S %d" % m, " S%02d " % m])
+        lines.insert(rng.randint(0, len(lines)),
+                     head + ":>" + "".join(rng.choice([" ", ",", ";"]) + str(d) for d in days))
     for _ in range(rng.randint(0, 3)):
         lines.insert(rng.randint(0, len(lines)), rng.choice(
-            ["W0:> 6", "W13:> 6", "W:> 6", "Wx:> 6", "W 5 5:> 6", "W+4:> 6", "comment", "13:> 1", "", "   ", ":> 1 2", "xx:> 5", "05 :", "\x00\x01\xff",
+            ["S0:> 6", "S13:> 7", "S+4:> 6", "W0:> 6", "W13:> 6", "W:> 6", "Wx:> 6", "W 5 5:> 6", "W+4:> 6", "comment", "13:> 1", "", "   ", ":> 1 2", "xx:> 5", "05 :", "\x00\x01\xff",
              "0:> 1", "-1:> 3", ">: 5", "5:>>", "1 2:> 3"]))
     if rng.random() < 0.05:  # more than 255 fields on a line
         m = rng.randint(1, 12)

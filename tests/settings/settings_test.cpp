@@ -257,7 +257,7 @@ TEST_F(SettingsTest, FailedWritesSayWhyAndChangeNothing) {
     std::string error;
     const std::string missing = dir_ + "/no/such/folder/Kronvel.ini";
     EXPECT_FALSE(IniWriteInteger(missing, "ANY", "Mode", 1, error));
-    EXPECT_NE(error.find("Kronvel.ini"), std::string::npos) << error;
+    EXPECT_EQ(Cp1251ToUtf8(error), missing + ": файл или папка не существует");
     EXPECT_FALSE(SaveCalcSettings(missing, CalcSettings{}, error));
     EXPECT_FALSE(WriteVersionSection(missing, "x", error));
     error.clear();
@@ -269,10 +269,13 @@ TEST_F(SettingsTest, FailedWritesSayWhyAndChangeNothing) {
     Put("[ANY]\r\nMode=1\r\n");
     SettingsFile file(path_);
     EXPECT_FALSE(file.WriteString("ANY", "Mode", "1\r\n[Evil]\r\nx=1", error));
+    EXPECT_EQ(Cp1251ToUtf8(error), "значение ключа \"Mode\" не может содержать перевод строки");
     EXPECT_FALSE(file.WriteString("ANY", "Mo=de", "1", error));
+    EXPECT_EQ(Cp1251ToUtf8(error), "недопустимое имя ключа \"Mo=de\"");
     EXPECT_FALSE(file.WriteString("ANY", "", "1", error));
     EXPECT_FALSE(file.WriteString("ANY", ";Mode", "1", error));
     EXPECT_FALSE(file.WriteString("A]NY", "Mode", "1", error));
+    EXPECT_EQ(Cp1251ToUtf8(error), "недопустимое имя раздела \"A]NY\"");
     EXPECT_FALSE(file.WriteString(" ", "Mode", "1", error));
     EXPECT_EQ(Get(), "[ANY]\r\nMode=1\r\n");
     EXPECT_EQ(file.Bytes(), "[ANY]\r\nMode=1\r\n");

@@ -641,6 +641,10 @@ TEST(XlsxLoad, ForeignAndDamagedFilesAreRefusedWithAClearMessage) {
         EXPECT_NE(Cp1251ToUtf8(error).find(c.says), std::string::npos)
             << c.name << ": " << Cp1251ToUtf8(error);
         EXPECT_EQ(ReadAll(path), before) << c.name;
+        // libzip's own words never reach the clerk.
+        for (const char* english : {"Zip archive", "CRC error", "Premature end", "Not a zip",
+                                    "Read error", "Zlib error", "Compressed data invalid"})
+            EXPECT_EQ(error.find(english), std::string::npos) << c.name << ": " << error;
     }
     EXPECT_EQ(dir.Names().size(), cases.size() - 1) << "nothing else was written";
 }

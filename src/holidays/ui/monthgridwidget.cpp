@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "widgets/ui/qtext.h"
 
@@ -83,6 +84,18 @@ void MonthGridWidget::paintEvent(QPaintEvent*) {
                 p.fillRect(QRect(in.left(), in.bottom() - 1, in.width(), 2), mark);
                 p.fillRect(QRect(in.left(), in.top(), 2, in.height()), mark);
                 p.fillRect(QRect(in.right() - 1, in.top(), 2, in.height()), mark);
+            }
+            if (look.Shortened) {
+                // A shortened day: a corner cut off at the top right, in the text's colour,
+                // inside any mark frame.
+                const int size = std::max(6, std::min(r.width(), r.height()) / 3);
+                const QPoint corner = r.topRight() + QPoint(-3, 3);
+                const QPoint points[3] = {corner, corner - QPoint(size, 0),
+                                          corner + QPoint(0, size)};
+                p.setPen(Qt::NoPen);
+                p.setBrush(font);
+                p.drawPolygon(points, 3);
+                p.setBrush(Qt::NoBrush);
             }
             if (state.Focused) {
                 p.setPen(QPen(font, 1, Qt::DotLine));
