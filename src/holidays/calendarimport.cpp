@@ -9,12 +9,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <pugixml.hpp>
 
 #include "calendar/date.h"
 #include "holidays/daymask.h"
 #include "holidays/officialcalendar.h"
+#include "holidays/worknorm.h"
 #include "text/cp1251.h"
 #include "text/strings.h"
 #include "text/textfile.h"
@@ -562,9 +564,7 @@ std::string TotalName(StatedTotalKind kind) {
 
 // A value in tenths as the clerk writes it: "1979", "1780,6".
 std::string TenthsText(std::int64_t tenths) {
-    std::string text = std::to_string(tenths / 10);
-    if (tenths % 10 != 0) text += "," + std::to_string(tenths % 10);
-    return text;
+    return HoursText(tenths, ',');
 }
 
 }  // namespace
@@ -604,14 +604,25 @@ bool ParsePublishedCalendar(std::string_view bytes, PublishedCalendar& calendar,
 bool ReadPublishedCalendar(const std::string& path, PublishedCalendar& calendar,
                            std::string& error) {
     calendar = {};
+    error.clear();
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<std::uint64_t>(st.st_size) > kMaxPublishedCalendarSize) {
-        error = KV_TEXT("Файл больше 1 МБ: это не производственный календарь");
+    std::string bytes;
+    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return ReadFileBytes(path, bytes, error) && ParsePublishedCalendar(bytes, calendar, error);
+    // At most one byte more than a calendar may have: a device or a growing file is never read
+    // to its end.
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = KV_TEXT("Не удалось открыть файл ") + path + ": " + std::strerror(errno);
         return false;
     }
-    std::string bytes;
-    if (!ReadFileBytes(path, bytes, error)) return false;
+    bytes.resize(kMaxPublishedCalendarSize + 1);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad()) {
+        error = KV_TEXT("Не удалось прочитать файл ") + path;
+        return false;
+    }
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
     return ParsePublishedCalendar(bytes, calendar, error);
 }
 
@@ -631,6 +642,7 @@ YearMarks PublishedYearMarks(const PublishedYear& y) {
         const MonthHolidays off = y.NonWorking[month];
         marks[month].Holidays = (off & ~weekend) | (off & weekend & publicHolidays);
         marks[month].Working = weekend & ~off;
+        marks[month].Shortened = y.Shortened[month];
     }
     return marks;
 }
@@ -639,9 +651,14 @@ YearFigures FiguresOfMarks(int year, const YearMarks& marks) {
     DayCounts total;
     for (int month = 1; month <= 12; ++month)
         AddCounts(total, CountMask(year, month, marks[month], DaysUpTo(MonthLength(year, month))));
+    const NormDays days = NormDaysOf(total);
     YearFigures f;
-    f.WorkingDays = total.WorkDays - total.HolidaysOnWorkDays + total.WorkingWeekendDays;
-    f.NonWorkingDays = DaysInYear(year) - f.WorkingDays;
+    f.WorkingDays = days.Working;
+    f.NonWorkingDays = days.Off();
+    f.ShortenedDays = days.Shortened;
+    f.Norm40Tenths = NormTenths(40, days);
+    f.Norm36Tenths = NormTenths(36, days);
+    f.Norm24Tenths = NormTenths(24, days);
     return f;
 }
 
@@ -658,9 +675,14 @@ std::string CheckStatedTotals(const PublishedYear& y, const YearMarks& marks) {
                 tenths = std::int64_t{10} * figures.NonWorkingDays;
                 break;
             case StatedTotalKind::Norm40:
+                tenths = figures.Norm40Tenths;
+                break;
             case StatedTotalKind::Norm36:
+                tenths = figures.Norm36Tenths;
+                break;
             case StatedTotalKind::Norm24:
-                continue;
+                tenths = figures.Norm24Tenths;
+                break;
         }
         // Digits / 10^Decimals == tenths / 10, in whole numbers.
         std::int64_t scaled = tenths;
@@ -680,6 +702,34 @@ TableAgreement CompareWithTable(int year, const YearFigures& figures) {
     if (OfficialYearMarks(year, official) != OfficialSource::Table) return TableAgreement::Outside;
     return FiguresOfMarks(year, official) == figures ? TableAgreement::Same
                                                      : TableAgreement::Differs;
+}
+
+std::string DescribePublishedYear(const PublishedYear& y) {
+    const YearMarks marks = PublishedYearMarks(y);
+    const YearFigures f = FiguresOfMarks(y.Year, marks);
+    std::string text = std::to_string(y.Year) + KV_TEXT(": рабочих дней ") +
+                       std::to_string(f.WorkingDays) + KV_TEXT(", норма при 40-часовой неделе ") +
+                       TenthsText(f.Norm40Tenths) + KV_TEXT(" ч - ");
+    YearMarks official;
+    if (OfficialYearMarks(y.Year, official) != OfficialSource::Table)
+        return text + KV_TEXT("вне встроенного календаря (") + std::to_string(OfficialFirstYear()) +
+               "-" + std::to_string(OfficialLastYear()) + ")";
+    if (marks == official) return text + KV_TEXT("как во встроенном календаре");
+    const YearFigures table = FiguresOfMarks(y.Year, official);
+    std::string by;
+    const auto differ = [&](const std::string& what, std::int64_t mine, std::int64_t theirs,
+                            bool tenths) {
+        if (mine == theirs) return;
+        const std::int64_t d = mine > theirs ? mine - theirs : theirs - mine;
+        by += (by.empty() ? "" : ", ") + what + KV_TEXT(" на ") +
+              (tenths ? TenthsText(d) : std::to_string(d)) +
+              (mine > theirs ? KV_TEXT(" больше") : KV_TEXT(" меньше"));
+    };
+    differ(KV_TEXT("рабочих дней"), f.WorkingDays, table.WorkingDays, false);
+    differ(KV_TEXT("сокращённых дней"), f.ShortenedDays, table.ShortenedDays, false);
+    differ(KV_TEXT("часов"), f.Norm40Tenths, table.Norm40Tenths, true);
+    if (by.empty()) by = KV_TEXT("итоги те же, но отмечены другие дни");
+    return text + KV_TEXT("отличается от встроенного календаря: ") + by;
 }
 
 ImportOutcome ImportPublishedCalendar(const PublishedCalendar& calendar,

@@ -65,10 +65,15 @@ bool ReadPublishedCalendar(const std::string& path, PublishedCalendar& calendar,
 // list for any other); a Saturday or Sunday that is a working day a working mark.
 YearMarks PublishedYearMarks(const PublishedYear& year);
 
-// What a year's marks give: its working days and the days that are not.
+// What a year's marks give: its working days, the days that are not, its shortened working
+// days and the norms of a 40-, 36- and 24-hour week in tenths of an hour.
 struct YearFigures {
     int WorkingDays = 0;
     int NonWorkingDays = 0;
+    int ShortenedDays = 0;
+    std::int64_t Norm40Tenths = 0;
+    std::int64_t Norm36Tenths = 0;
+    std::int64_t Norm24Tenths = 0;
     friend constexpr bool operator==(const YearFigures&, const YearFigures&) = default;
 };
 YearFigures FiguresOfMarks(int year, const YearMarks& marks);
@@ -81,6 +86,11 @@ std::string CheckStatedTotals(const PublishedYear& year, const YearMarks& marks)
 // How a year compares with the built-in table.
 enum class TableAgreement { Same, Differs, Outside };
 TableAgreement CompareWithTable(int year, const YearFigures& figures);
+
+// A year of the file for the clerk's confirmation (code page 1251): its working days and
+// 40-hour norm, and whether they agree with the built-in table, differ from it (by how much) or
+// lie outside it.
+std::string DescribePublishedYear(const PublishedYear& year);
 
 // Writes the year files of a checked calendar: for each year, the lines of the file at
 // pathOf(year) get the year's marks as a fill does (keep: a day the file marks in any way keeps

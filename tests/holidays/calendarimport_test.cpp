@@ -126,9 +126,13 @@ TEST_F(CalendarImport, EveryTableYearRoundTripsThroughACsvLine) {
             const MonthHolidays off =
                 (WeekendDays(year, month) & ~official[month].Working) | official[month].Holidays;
             std::string list;
-            for (int d = 1; d <= 31; ++d)
-                if (off & (MonthHolidays{1} << d))
+            for (int d = 1; d <= 31; ++d) {
+                const MonthHolidays bit = MonthHolidays{1} << d;
+                if (off & bit)
                     list += (list.empty() ? "" : ",") + std::to_string(d);
+                else if (official[month].Shortened & bit)
+                    list += (list.empty() ? "" : ",") + std::to_string(d) + "*";
+            }
             text += ",\"" + list + "\"";
         }
         text += "\n";
@@ -145,6 +149,7 @@ TEST_F(CalendarImport, EveryTableYearRoundTripsThroughACsvLine) {
         for (int month = 1; month <= 12; ++month) {
             EXPECT_EQ(marks[month].Holidays, official[month].Holidays) << y.Year << "/" << month;
             EXPECT_EQ(marks[month].Working, official[month].Working) << y.Year << "/" << month;
+            EXPECT_EQ(marks[month].Shortened, official[month].Shortened) << y.Year << "/" << month;
         }
         EXPECT_EQ(CompareWithTable(y.Year, FiguresOfMarks(y.Year, marks)), TableAgreement::Same);
     }

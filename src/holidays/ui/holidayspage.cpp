@@ -14,7 +14,9 @@
 #include <array>
 
 #include "calendar/datetext.h"
+#include "holidays/ui/calendarimportui.h"
 #include "holidays/ui/monthgridwidget.h"
+#include "holidays/ui/yearprint.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/formats.h"
 #include "widgets/ui/groupbox.h"
@@ -176,9 +178,21 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     carry->addWidget(Button3);
     carry->addWidget(Button4);
 
+    CalendarBox = new GroupBox(ToQ(KV_TEXT("Производственный календарь :  ")), this);
+    ImportButton = new QPushButton(ToQ(KV_TEXT("Загрузить календарь…")), CalendarBox);
+    ImportButton->setToolTip(
+        ToQ(KV_TEXT("Загрузить опубликованный производственный календарь (CSV или XML), Ctrl+O")));
+    PrintButton = new QPushButton(ToQ(KV_TEXT("Печать…")), CalendarBox);
+    PrintButton->setToolTip(ToQ(KV_TEXT("Напечатать производственный календарь года, Ctrl+P")));
+    auto* calendarButtons = new QHBoxLayout(CalendarBox);
+    calendarButtons->setContentsMargins(8, 4, 8, 6);
+    calendarButtons->addWidget(ImportButton);
+    calendarButtons->addWidget(PrintButton);
+
     auto* right = new QVBoxLayout;
     right->addWidget(GroupBox3);
     right->addWidget(GroupBox4);
+    right->addWidget(CalendarBox);
     right->addStretch(1);
 
     auto* page = new QHBoxLayout(this);
@@ -205,6 +219,19 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     PopupMenu3->addSeparator();
     N8 = gridAction(ToQ(KV_TEXT("\"Создать\" Праздники по умолчанию за текущий Год")),
                     QKeySequence());
+    PopupMenu3->addSeparator();
+    // These act anywhere on the page, not only on the grid.
+    const auto pageAction = [this](const QString& caption, QKeySequence key) {
+        auto* a = new QAction(caption, this);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        PopupMenu3->addAction(a);
+        return a;
+    };
+    ImportAction =
+        pageAction(ToQ(KV_TEXT("Загрузить календарь…")), QKeySequence(Qt::CTRL | Qt::Key_O));
+    PrintAction = pageAction(ToQ(KV_TEXT("Печать…")), QKeySequence(Qt::CTRL | Qt::Key_P));
     // The working-day item shows the selected day's mark and is offered on weekends only.
     connect(PopupMenu3, &QMenu::aboutToShow, this, [this] {
         const u16 day = static_cast<u16>(calendar_.Day());
@@ -224,6 +251,10 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     connect(N5, &QAction::triggered, this, &HolidaysPage::N5Click);
     connect(N6, &QAction::triggered, this, &HolidaysPage::N6Click);
     connect(N8, &QAction::triggered, this, &HolidaysPage::N8Click);
+    connect(ImportAction, &QAction::triggered, this, &HolidaysPage::ImportClick);
+    connect(PrintAction, &QAction::triggered, this, &HolidaysPage::PrintClick);
+    connect(ImportButton, &QPushButton::clicked, this, &HolidaysPage::ImportClick);
+    connect(PrintButton, &QPushButton::clicked, this, &HolidaysPage::PrintClick);
     connect(SEDay, &SpinEdit::Changed, this, &HolidaysPage::SEDayChange);
     connect(SEMonth, &SpinEdit::Changed, this, &HolidaysPage::SEMonthChange);
     connect(SEYear, &SpinEdit::Changed, this, &HolidaysPage::SEYearChange);
@@ -365,6 +396,16 @@ void HolidaysPage::N8Click() {
     else
         ShowError(window(), ToQ(outcome.Error));
     ShowHolidayStatistics();
+}
+
+void HolidaysPage::ImportClick() {
+    if (!ImportCalendarFile(window(), calendar_)) return;
+    kvCalendar1->update();
+    ShowHolidayStatistics();
+}
+
+void HolidaysPage::PrintClick() {
+    ShowYearPrintPreview(window(), calendar_, calendar_.Year());
 }
 
 void HolidaysPage::Button3Click() {

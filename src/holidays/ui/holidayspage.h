@@ -3,7 +3,8 @@
 // day, month and year, the chosen date in words, the month's statistics, and the carry buttons
 // into the calculator's dates. F7 and F8 mark and unmark the selected day as a holiday, F6 sets
 // and clears a Saturday's or Sunday's working-day mark, each writing the year file at once; F2
-// goes to today; N8 fills the displayed year from the official production calendar.
+// goes to today; N8 fills the displayed year from the official production calendar. "Загрузить
+// календарь…" (Ctrl+O) imports a published calendar file, "Печать…" (Ctrl+P) prints the year.
 
 #include <QWidget>
 
@@ -48,11 +49,13 @@ class HolidaysPage : public QWidget {
     void SEDayChange();
     void SEMonthChange();
     void SEYearChange();
-    void N2Click();  // F7: mark the selected day
-    void N3Click();  // F8: unmark it
-    void N5Click();  // F2: today
-    void N6Click();  // F6: set or clear the selected day's working-day mark
-    void N8Click();  // fill the displayed year with the official marks
+    void N2Click();      // F7: mark the selected day
+    void N3Click();      // F8: unmark it
+    void N5Click();      // F2: today
+    void N6Click();      // F6: set or clear the selected day's working-day mark
+    void N8Click();      // fill the displayed year with the official marks
+    void ImportClick();  // Ctrl+O: load a published calendar file
+    void PrintClick();   // Ctrl+P: the print preview of the displayed year
     void Button3Click();
     void Button4Click();
 
@@ -75,12 +78,17 @@ class HolidaysPage : public QWidget {
     QGroupBox* GroupBox4;
     QPushButton* Button3;
     QPushButton* Button4;
+    QGroupBox* CalendarBox;  // the production calendar: loading a file, printing the year
+    QPushButton* ImportButton;
+    QPushButton* PrintButton;
     QMenu* PopupMenu3;
     QAction* N2;
     QAction* N3;
     QAction* N5;
     QAction* N6;
     QAction* N8;
+    QAction* ImportAction;
+    QAction* PrintAction;
 
   private:
     // Shows the model's file error, if the last file access failed.
