@@ -79,7 +79,8 @@ int RunNorm(const std::vector<std::string>& args) {
     const ParsedArgs parsed = ParseArgs(args, {}, {"--dir", "--week"});
     if (parsed.Positional.size() != 1 && parsed.Positional.size() != 2)
         throw UsageError{
-            "norm needs YEAR, or FROM and TO: norm [--dir DIR] [--week H]... YEAR|FROM TO" +
+            "команде norm нужен год YEAR или даты FROM и TO: norm [--dir DIR] [--week H]... "
+            "YEAR|FROM TO" +
             NotAnOptionHint(parsed)};
     const std::vector<int> weeks = WeekOptions(parsed);
     const bool wholeYear = parsed.Positional.size() == 1;
@@ -134,7 +135,7 @@ int RunNorm(const std::vector<std::string>& args) {
     std::cout << out;
     std::cout.flush();
     if (!std::cout) {
-        std::cerr << "kronvel-cli: cannot write the table to standard output\n";
+        std::cerr << "kronvel-cli: не удалось вывести таблицу на стандартный вывод\n";
         return kBadUsage;
     }
     return kDone;

@@ -51,7 +51,6 @@ int StreamLines(const std::string& file, const std::string& out, const LineHandl
     const std::string_view lineEnd = toFile ? "\r\n" : "\n";
     std::string lines;
     std::string utf8;
-    lines.reserve(kOutputBlock + (std::size_t{1} << 16));
     const auto flush = [&]() {
         if (toFile) {
             if (!writer.Write(lines, error)) return false;

@@ -31,10 +31,6 @@ KV_POPCNT_CLONES int CountBits(MonthHolidays mask) {
 
 void RunningCounts::Extend(int year, Source& source) {
     if (yearStart_.empty()) {
-        constexpr std::size_t kYears = kLast - kFirst + 2;
-        years_.reserve(kYears);
-        yearStart_.reserve(kYears);
-        unreadable_.reserve(kYears);
         yearStart_.push_back({});
         unreadable_.push_back(0);
     }
@@ -57,27 +53,26 @@ void RunningCounts::Extend(int year, Source& source) {
 }
 
 const std::array<std::int32_t, 13>& RunningCounts::Steps(int year, unsigned f) {
-    YearData& data = years_[static_cast<std::size_t>(year - kFirst)];
-    auto& steps = data.Steps[f];
-    if (!(data.StepsBuilt & (1u << f))) {
+    auto& months = steps_[f].Months;
+    while (kFirst + static_cast<int>(months.size()) <= year) {
+        const int y = kFirst + static_cast<int>(months.size());
+        const YearData& data = years_[static_cast<std::size_t>(y - kFirst)];
+        std::array<std::int32_t, 13> steps{};
         std::int32_t total = 0;
         for (int m = 1; m <= 12; ++m) {
             steps[m - 1] = total;
-            total += CountBits(
-                counting_.Counted(year, m, data.Months[m], f, DaysUpTo(MonthLength(year, m))));
+            total +=
+                CountBits(counting_.Counted(y, m, data.Months[m], f, DaysUpTo(MonthLength(y, m))));
         }
         steps[12] = total;
-        data.StepsBuilt |= static_cast<std::uint16_t>(1u << f);
+        months.push_back(steps);
     }
-    return steps;
+    return months[static_cast<std::size_t>(year - kFirst)];
 }
 
 void RunningCounts::ExtendSteps(unsigned f, int year) {
     auto& start = steps_[f].Start;
-    if (start.empty()) {
-        start.reserve(kLast - kFirst + 2);
-        start.push_back(0);
-    }
+    if (start.empty()) start.push_back(0);
     while (kFirst + static_cast<int>(start.size()) - 1 <= year) {
         const int y = kFirst + static_cast<int>(start.size()) - 1;
         start.push_back(start.back() + Steps(y, f)[12]);

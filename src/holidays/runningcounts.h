@@ -58,11 +58,13 @@ class RunningCounts {
     struct YearData {
         YearMarks Months{};
         std::array<DayCounts, 13> Start{};  // [m - 1]: the year's days before month m; [12] all
-        std::array<std::array<std::int32_t, 13>, kFlagSets> Steps{};  // the same for stepping
-        std::uint16_t StepsBuilt = 0;                                 // bit f: Steps[f] is built
     };
+    // Per set of skip flags, built in order of the years as far as stepping reached: a year's
+    // data stays small, and a count touches only the flag set it uses.
     struct StepTotals {
         std::vector<std::int32_t> Start;  // [y - 1583]: counted days before year y
+        // [y - 1583][m - 1]: counted days of year y before month m; [12] the whole year
+        std::vector<std::array<std::int32_t, 13>> Months;
     };
 
     // Makes sure the years 1583..year are built; false when a file cannot be read on the way

@@ -357,9 +357,15 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
 
 namespace {
 constexpr std::size_t kReadBlock = std::size_t{1} << 18;
-}
+constexpr std::size_t kFirstBlock = std::size_t{1} << 16;
+}  // namespace
 
 LineReader::LineReader(std::size_t maxLine) : maxLine_(maxLine) {}
+
+// Room for the longest line, its line end and a block read after it.
+std::size_t LineReader::Capacity() const {
+    return maxLine_ + 2 + kReadBlock;
+}
 
 LineReader::~LineReader() {
     if (fd_ >= 0) ::close(fd_);
@@ -382,8 +388,8 @@ bool LineReader::Open(const std::string& path, std::string& error) {
     device_ = st.st_dev;
     inode_ = st.st_ino;
     sizeAtOpen_ = static_cast<unsigned long long>(st.st_size);
-    // Room for the longest line, its line end and a block read after it.
-    buffer_.resize(maxLine_ + 2 + kReadBlock);
+    capacity_ = std::min(kFirstBlock, Capacity());
+    buffer_.reset(new char[capacity_]);
     return true;
 }
 
@@ -392,13 +398,23 @@ bool LineReader::Open(const std::string& path, std::string& error) {
 bool LineReader::Fill() {
     if (eof_ || fd_ < 0) return false;
     if (begin_ > 0) {
-        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
     }
-    const std::size_t room = std::min(kReadBlock, buffer_.size() - end_);
+    // More room when a line fills what there is, or when a large file is read: blocks of the
+    // full size then.
+    if (capacity_ < Capacity() &&
+        (end_ == capacity_ || (lastReadFull_ && capacity_ - end_ < kReadBlock))) {
+        const std::size_t grown = std::min(Capacity(), std::max(capacity_ * 4, end_ + kReadBlock));
+        std::unique_ptr<char[]> bigger(new char[grown]);
+        std::memcpy(bigger.get(), buffer_.get(), end_);
+        buffer_ = std::move(bigger);
+        capacity_ = grown;
+    }
+    const std::size_t room = std::min(kReadBlock, capacity_ - end_);
     for (;;) {
-        const ssize_t n = ::read(fd_, buffer_.data() + end_, room);
+        const ssize_t n = ::read(fd_, buffer_.get() + end_, room);
         if (n < 0) {
             if (errno == EINTR) continue;
             error_ = Reason(path_, errno);
@@ -406,6 +422,7 @@ bool LineReader::Fill() {
             return false;
         }
         if (n == 0) eof_ = true;
+        lastReadFull_ = static_cast<std::size_t>(n) == room;
         end_ += static_cast<std::size_t>(n);
         bytesRead_ += static_cast<unsigned long long>(n);
         return n > 0;
@@ -416,7 +433,7 @@ bool LineReader::Next(std::string_view& line) {
     if (fd_ < 0 || tooLong_ || !error_.empty()) return false;
     std::size_t scanned = begin_;  // no line end before this
     for (;;) {
-        const char* data = buffer_.data();
+        const char* data = buffer_.get();
         const char* from = data + scanned;
         const char* to = data + end_;
         // The first CR or LF: the first LF, then any CR before it.
@@ -443,7 +460,7 @@ bool LineReader::Next(std::string_view& line) {
                 if (end_ == begin_) return false;
                 // A last line without a line end.
                 if (end_ - begin_ > maxLine_) break;
-                line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+                line = std::string_view(buffer_.get() + begin_, end_ - begin_);
                 begin_ = end_;
                 ++lineNumber_;
                 return true;

@@ -3,6 +3,7 @@
 // takes CR LF, CR alone and LF alone as line ends; every write replaces the file atomically, so
 // a failed write never leaves a half-written file.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,11 +82,16 @@ class LineReader {
 
   private:
     bool Fill();
+    std::size_t Capacity() const;  // the most the buffer grows to
     std::size_t maxLine_;
     int fd_ = -1;
     std::string path_;
-    std::string buffer_;
-    std::size_t begin_ = 0;  // the unread bytes are buffer_[begin_, end_)
+    // Grown as the file asks for it, up to the longest line with its line end and a block read
+    // after it, and never cleared: a short file touches a few pages, not a mebibyte.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+    bool lastReadFull_ = false;  // the last read filled the room it had: a large file
+    std::size_t begin_ = 0;      // the unread bytes are buffer_[begin_, end_)
     std::size_t end_ = 0;
     bool eof_ = false;
     bool tooLong_ = false;

@@ -213,6 +213,7 @@ TEST_F(FilesCli, EveryMessageIsRussian) {
         {"holidays", "fill " + dir + " 99", "неверное значение YEAR \"99\""},
         {"holidays", "wipe", "команде holidays нужно show или fill"},
         {"sheet", "frob " + Quoted("book.xlsx"), "неизвестный вид расчёта \"frob\""},
+        {"norm", dir, "команде norm нужен год YEAR или даты FROM и TO"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command + " " + c.args);
