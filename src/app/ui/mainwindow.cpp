@@ -224,6 +224,12 @@ void TForm1::WorkbookOpened() {
     SpeedButton3->show();
 }
 
+void TForm1::ShowBatchNote(const QString& note) {
+    statusNote_ = note;
+    statusNoteTicks_ = note.isEmpty() ? 0 : 15;
+    ShowStatusTime();
+}
+
 // ---- the timer
 
 void TForm1::ShowStatusTime() {

@@ -67,6 +67,7 @@ class TForm1 : public QWidget, public SheetRunOwner {
     // Moves the window to the screen's top-left corner and shows SpeedButton3.
     void WorkbookOpened() override;
     QProgressBar* BatchGauge() const override { return Gauge1; }
+    void ShowBatchNote(const QString& note) override;
 
     // ---- handlers
     void Timer1Timer();
@@ -124,7 +125,7 @@ class TForm1 : public QWidget, public SheetRunOwner {
     bool closing_ = false;
     QAction* N9;  // separators
     QAction* N12;
-    QString statusNote_;       // a start-up message shown in the status line
+    QString statusNote_;       // a start-up or batch message shown in the status line
     int statusNoteTicks_ = 0;  // for so many more timer ticks
 };
 
