@@ -349,12 +349,14 @@ void TForm1::TN1Change(int newTab) {
     if (newTab != kPageCalc) ShowMenuItem(N1, false);
     // The holidays page says how days are marked; the other pages point at the menu.
     Label10->setText(newTab == kPageHolidays
-                         ? ToQ(KV_TEXT("Праздник F7/F8, рабочий день F6; МЕНЮ - правая кнопка"))
+                         ? ToQ(KV_TEXT("Праздник F7/F8, рабочий день F6, сокращённый F5; "
+                                       "МЕНЮ - правая кнопка"))
                          : ToQ(KV_TEXT("Правая кнопка мыши - МЕНЮ.")));
     Label10->setToolTip(
         newTab == kPageHolidays
             ? ToQ(KV_TEXT("F7 - праздник, F8 - снять праздник, F6 - рабочая суббота или "
-                          "воскресенье; двойной щелчок по дню ставит или снимает праздник"))
+                          "воскресенье, F5 - сокращённый день, F9 - норма рабочего времени; "
+                          "двойной щелчок по дню ставит или снимает праздник"))
             : QString());
     if (newTab == kPageService) {
         for (QAction* a : {N6, N10, N11}) {

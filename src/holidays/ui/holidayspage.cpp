@@ -16,7 +16,9 @@
 #include "calendar/datetext.h"
 #include "holidays/ui/calendarimportui.h"
 #include "holidays/ui/monthgridwidget.h"
+#include "holidays/ui/normtable.h"
 #include "holidays/ui/yearprint.h"
+#include "holidays/worknorm.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/formats.h"
 #include "widgets/ui/groupbox.h"
@@ -130,6 +132,8 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     Edit9 = StatField(GroupBox3);
     Edit10 = StatField(GroupBox3);
     Edit11 = StatField(GroupBox3);
+    Edit12 = StatField(GroupBox3);
+    Edit13 = StatField(GroupBox3);
     const QColor red(255, 0, 0);
     SetColors(Edit6, red);
     SetColors(Edit7, Qt::white, &red);
@@ -137,6 +141,9 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     const RgbColor workFont = calendar_.WorkingColor, workBrush = calendar_.WorkingBkColor;
     const QColor workingBk(workBrush.R, workBrush.G, workBrush.B);
     SetColors(Edit11, QColor(workFont.R, workFont.G, workFont.B), &workingBk);
+    const RgbColor shortFont = calendar_.ShortenedColor, shortBrush = calendar_.ShortenedBkColor;
+    const QColor shortenedBk(shortBrush.R, shortBrush.G, shortBrush.B);
+    SetColors(Edit12, QColor(shortFont.R, shortFont.G, shortFont.B), &shortenedBk);
     auto* sundaysLabel = new QLabel(ToQ(KV_TEXT("Воскресений =")), GroupBox3);
     auto* holidaysLabel = new QLabel(ToQ(KV_TEXT("Праздников = ")), GroupBox3);
     SetColors(sundaysLabel, red);
@@ -165,6 +172,8 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     addRow(new QLabel(ToQ(KV_TEXT("Праздников поверх суббот =")), GroupBox3), Edit9);
     addRow(new QLabel(ToQ(KV_TEXT("Праздников поверх воскресений =")), GroupBox3), Edit10);
     addRow(new QLabel(ToQ(KV_TEXT("Рабочих суббот и воскресений =")), GroupBox3), Edit11);
+    addRow(new QLabel(ToQ(KV_TEXT("Сокращённых дней =")), GroupBox3), Edit12);
+    addRow(new QLabel(ToQ(KV_TEXT("Норма часов при 40-часовой неделе =")), GroupBox3), Edit13);
 
     GroupBox4 = new GroupBox(ToQ(KV_TEXT("Перенос :  ")), this);
     const QString carryHint1 = ToQ(KV_TEXT("Перенести дату из Календаря в поле \"Дата1\""));
@@ -178,6 +187,10 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     carry->addWidget(Button3);
     carry->addWidget(Button4);
 
+    Button5 = new QPushButton(ToQ(KV_TEXT("Норма рабочего времени...")), this);
+    Button5->setToolTip(
+        ToQ(KV_TEXT("Производственный календарь года: рабочие дни и нормы "
+                    "часов по месяцам, кварталам и за год (F9)")));
     CalendarBox = new GroupBox(ToQ(KV_TEXT("Производственный календарь :  ")), this);
     ImportButton = new QPushButton(ToQ(KV_TEXT("Загрузить календарь…")), CalendarBox);
     ImportButton->setToolTip(
@@ -192,6 +205,7 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     auto* right = new QVBoxLayout;
     right->addWidget(GroupBox3);
     right->addWidget(GroupBox4);
+    right->addWidget(Button5);
     right->addWidget(CalendarBox);
     right->addStretch(1);
 
@@ -210,6 +224,8 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
         PopupMenu3->addAction(a);
         return a;
     };
+    N4 = gridAction(ToQ(KV_TEXT("Сокращённый день")), QKeySequence(Qt::Key_F5));
+    N4->setCheckable(true);
     N6 = gridAction(ToQ(KV_TEXT("Рабочий день")), QKeySequence(Qt::Key_F6));
     N6->setCheckable(true);
     N2 = gridAction(ToQ(KV_TEXT("Праздник")), QKeySequence(Qt::Key_F7));
@@ -219,6 +235,7 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     PopupMenu3->addSeparator();
     N8 = gridAction(ToQ(KV_TEXT("\"Создать\" Праздники по умолчанию за текущий Год")),
                     QKeySequence());
+    N9 = gridAction(ToQ(KV_TEXT("Норма рабочего времени за год...")), QKeySequence(Qt::Key_F9));
     PopupMenu3->addSeparator();
     // These act anywhere on the page, not only on the grid.
     const auto pageAction = [this](const QString& caption, QKeySequence key) {
@@ -237,6 +254,7 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
         const u16 day = static_cast<u16>(calendar_.Day());
         N6->setEnabled(calendar_.CanMarkWorking(day));
         N6->setChecked(calendar_.IsWorkingDay(day));
+        N4->setChecked(calendar_.IsShortened(day));
     });
     kvCalendar1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(kvCalendar1, &QWidget::customContextMenuRequested, this,
@@ -251,6 +269,9 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     connect(N5, &QAction::triggered, this, &HolidaysPage::N5Click);
     connect(N6, &QAction::triggered, this, &HolidaysPage::N6Click);
     connect(N8, &QAction::triggered, this, &HolidaysPage::N8Click);
+    connect(N4, &QAction::triggered, this, &HolidaysPage::N4Click);
+    connect(N9, &QAction::triggered, this, &HolidaysPage::N9Click);
+    connect(Button5, &QPushButton::clicked, this, &HolidaysPage::N9Click);
     connect(ImportAction, &QAction::triggered, this, &HolidaysPage::ImportClick);
     connect(PrintAction, &QAction::triggered, this, &HolidaysPage::PrintClick);
     connect(ImportButton, &QPushButton::clicked, this, &HolidaysPage::ImportClick);
@@ -306,6 +327,8 @@ void HolidaysPage::ShowHolidayStatistics() {
     Edit9->setText(QString::number(c.HolidaysOnSaturdays));
     Edit10->setText(QString::number(c.HolidaysOnSundays));
     Edit11->setText(QString::number(c.WorkingWeekendDays));
+    Edit12->setText(QString::number(c.ShortenedDays));
+    Edit13->setText(HoursWithComma(NormTenths(40, NormDaysOf(c))));
 }
 
 void HolidaysPage::kvCalendar1Change() {
@@ -369,6 +392,17 @@ void HolidaysPage::N6Click() {
     ShowHolidayStatistics();
 }
 
+void HolidaysPage::N4Click() {
+    calendar_.ToggleSelectedShortenedDay();
+    if (!calendar_.SaveHolidayFile()) ReportFileError();
+    ShowHolidayStatistics();
+}
+
+void HolidaysPage::N9Click() {
+    NormTableDialog dialog(calendar_, window());
+    dialog.exec();
+}
+
 void HolidaysPage::N8Click() {
     const int year = calendar_.Year();
     YearMarks official;
@@ -384,7 +418,8 @@ void HolidaysPage::N8Click() {
             window(), ToQ(KV_TEXT("Праздники по умолчанию")),
             ToQ(KV_TEXT("В файле за ") + std::to_string(year) +
                 KV_TEXT(" год уже есть отмеченные дни.\n\n"
-                        "Да - заменить их официальными праздниками и рабочими днями.\n"
+                        "Да - заменить их официальными праздниками, рабочими и сокращёнными "
+                        "днями.\n"
                         "Нет - оставить свои отметки и добавить официальные на остальные дни.\n"
                         "Отмена - ничего не менять.")));
         if (answer == UserDialogs::Answer::Cancel) return;
