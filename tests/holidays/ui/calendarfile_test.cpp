@@ -22,6 +22,7 @@
 #include "holidays/officialcalendar.h"
 #include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
+#include "holidays/ui/normtable.h"
 #include "holidays/ui/yearprint.h"
 #include "widgets/ui/qtext.h"
 #include "widgets/ui/recording_dialogs.h"
@@ -178,6 +179,19 @@ TEST_F(CalendarFileTest, CtrlPPreviewsOneA4LandscapePageWhosePdfHoldsTheYear) {
     EXPECT_TRUE(info.contains(QStringLiteral("Pages: 1 "))) << info.toStdString();
     EXPECT_TRUE(info.contains(QStringLiteral("Page size: 842 x 595 pts (A4)")))
         << info.toStdString();
+}
+
+TEST_F(CalendarFileTest, TheNormTableWindowPrintsItsYearToo) {
+    NormTableDialog table(*calendar, page.get());
+    QString title;
+    QTimer::singleShot(0, [&] {
+        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+            title = preview->printer()->docName();
+            preview->reject();
+        }
+    });
+    table.PrintButton->click();
+    EXPECT_EQ(title, QString::fromUtf8("Производственный календарь на 2024 год"));
 }
 
 // In black and white a day off and a working Saturday still look apart: one is a filled cell,
