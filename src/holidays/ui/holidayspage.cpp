@@ -15,8 +15,10 @@
 #include <array>
 
 #include "calendar/datetext.h"
+#include "holidays/ui/calendarimportui.h"
 #include "holidays/ui/monthgridwidget.h"
 #include "holidays/ui/normtable.h"
+#include "holidays/ui/yearprint.h"
 #include "holidays/worknorm.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/formats.h"
@@ -196,11 +198,22 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     Button5->setToolTip(
         ToQ(KV_TEXT("Производственный календарь года: рабочие дни и нормы "
                     "часов по месяцам, кварталам и за год (F9)")));
+    CalendarBox = new GroupBox(ToQ(KV_TEXT("Производственный календарь :  ")), this);
+    ImportButton = new QPushButton(ToQ(KV_TEXT("Загрузить календарь…")), CalendarBox);
+    ImportButton->setToolTip(
+        ToQ(KV_TEXT("Загрузить опубликованный производственный календарь (CSV или XML), Ctrl+O")));
+    PrintButton = new QPushButton(ToQ(KV_TEXT("Печать…")), CalendarBox);
+    PrintButton->setToolTip(ToQ(KV_TEXT("Напечатать производственный календарь года, Ctrl+P")));
+    auto* calendarButtons = new QHBoxLayout(CalendarBox);
+    calendarButtons->setContentsMargins(8, 4, 8, 6);
+    calendarButtons->addWidget(ImportButton);
+    calendarButtons->addWidget(PrintButton);
 
     auto* right = new QVBoxLayout;
     right->addWidget(GroupBox3);
     right->addWidget(GroupBox4);
     right->addWidget(Button5);
+    right->addWidget(CalendarBox);
     right->addStretch(1);
 
     auto* page = new QHBoxLayout(this);
@@ -231,6 +244,19 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     N8 = gridAction(ToQ(KV_TEXT("\"Создать\" Праздники по умолчанию за текущий Год")),
                     QKeySequence());
     N9 = gridAction(ToQ(KV_TEXT("Норма рабочего времени за год...")), QKeySequence(Qt::Key_F9));
+    PopupMenu3->addSeparator();
+    // These act anywhere on the page, not only on the grid.
+    const auto pageAction = [this](const QString& caption, QKeySequence key) {
+        auto* a = new QAction(caption, this);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        PopupMenu3->addAction(a);
+        return a;
+    };
+    ImportAction =
+        pageAction(ToQ(KV_TEXT("Загрузить календарь…")), QKeySequence(Qt::CTRL | Qt::Key_O));
+    PrintAction = pageAction(ToQ(KV_TEXT("Печать…")), QKeySequence(Qt::CTRL | Qt::Key_P));
     // The working-day item shows the selected day's mark and is offered on weekends only.
     connect(PopupMenu3, &QMenu::aboutToShow, this, [this] {
         const u16 day = static_cast<u16>(calendar_.Day());
@@ -254,6 +280,10 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     connect(N4, &QAction::triggered, this, &HolidaysPage::N4Click);
     connect(N9, &QAction::triggered, this, &HolidaysPage::N9Click);
     connect(Button5, &QPushButton::clicked, this, &HolidaysPage::N9Click);
+    connect(ImportAction, &QAction::triggered, this, &HolidaysPage::ImportClick);
+    connect(PrintAction, &QAction::triggered, this, &HolidaysPage::PrintClick);
+    connect(ImportButton, &QPushButton::clicked, this, &HolidaysPage::ImportClick);
+    connect(PrintButton, &QPushButton::clicked, this, &HolidaysPage::PrintClick);
     connect(SEDay, &SpinEdit::Changed, this, &HolidaysPage::SEDayChange);
     connect(SEMonth, &SpinEdit::Changed, this, &HolidaysPage::SEMonthChange);
     connect(SEYear, &SpinEdit::Changed, this, &HolidaysPage::SEYearChange);
@@ -446,6 +476,16 @@ void HolidaysPage::N8Click() {
     else
         ShowError(window(), ToQ(outcome.Error));
     ShowHolidayStatistics();
+}
+
+void HolidaysPage::ImportClick() {
+    if (!ImportCalendarFile(window(), calendar_)) return;
+    kvCalendar1->update();
+    ShowHolidayStatistics();
+}
+
+void HolidaysPage::PrintClick() {
+    ShowYearPrintPreview(window(), calendar_, calendar_.Year());
 }
 
 void HolidaysPage::Button3Click() {

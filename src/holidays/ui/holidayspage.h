@@ -4,7 +4,8 @@
 // into the calculator's dates. F7 and F8 mark and unmark the selected day as a holiday, F6 sets
 // and clears a Saturday's or Sunday's working-day mark, F5 a day's shortened-day mark, each
 // writing the year file at once; F2 goes to today; N8 fills the displayed year from the official
-// production calendar; F9 (and Button5) opens the year's table of working time.
+// production calendar; F9 (and Button5) opens the year's table of working time. "Загрузить
+// календарь…" (Ctrl+O) imports a published calendar file, "Печать…" (Ctrl+P) prints the year.
 
 #include <QWidget>
 
@@ -49,13 +50,15 @@ class HolidaysPage : public QWidget {
     void SEDayChange();
     void SEMonthChange();
     void SEYearChange();
-    void N2Click();  // F7: mark the selected day
-    void N3Click();  // F8: unmark it
-    void N5Click();  // F2: today
-    void N6Click();  // F6: set or clear the selected day's working-day mark
-    void N8Click();  // fill the displayed year with the official marks
-    void N4Click();  // F5: set or clear the selected day's shortened-day mark
-    void N9Click();  // F9: the displayed year's table of working time
+    void N2Click();      // F7: mark the selected day
+    void N3Click();      // F8: unmark it
+    void N5Click();      // F2: today
+    void N6Click();      // F6: set or clear the selected day's working-day mark
+    void N8Click();      // fill the displayed year with the official marks
+    void N4Click();      // F5: set or clear the selected day's shortened-day mark
+    void N9Click();      // F9: the displayed year's table of working time
+    void ImportClick();  // Ctrl+O: load a published calendar file
+    void PrintClick();   // Ctrl+P: the print preview of the displayed year
     void Button3Click();
     void Button4Click();
 
@@ -80,7 +83,10 @@ class HolidaysPage : public QWidget {
     QGroupBox* GroupBox4;
     QPushButton* Button3;
     QPushButton* Button4;
-    QPushButton* Button5;  // the table of working time
+    QPushButton* Button5;    // the table of working time
+    QGroupBox* CalendarBox;  // the production calendar: loading a file, printing the year
+    QPushButton* ImportButton;
+    QPushButton* PrintButton;
     QMenu* PopupMenu3;
     QAction* N2;
     QAction* N3;
@@ -89,6 +95,8 @@ class HolidaysPage : public QWidget {
     QAction* N8;
     QAction* N4;
     QAction* N9;
+    QAction* ImportAction;
+    QAction* PrintAction;
 
   protected:
     void showEvent(QShowEvent* event) override;

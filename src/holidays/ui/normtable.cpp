@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "calendar/datetext.h"
+#include "holidays/ui/yearprint.h"
 #include "settings/settings.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/qtext.h"
@@ -100,6 +101,8 @@ NormTableDialog::NormTableDialog(kvCalendar& calendar, QWidget* parent)
     CopyButton = new QPushButton(ToQ(KV_TEXT("Копировать")), this);
     CopyButton->setToolTip(
         ToQ(KV_TEXT("Таблица в буфер обмена, через табуляцию, для электронной таблицы")));
+    PrintButton = new QPushButton(ToQ(KV_TEXT("Печать…")), this);
+    PrintButton->setToolTip(ToQ(KV_TEXT("Напечатать производственный календарь года, Ctrl+P")));
     CloseButton = new QPushButton(ToQ(KV_TEXT("Закрыть")), this);
 
     auto* weekRow = new QHBoxLayout;
@@ -116,6 +119,7 @@ NormTableDialog::NormTableDialog(kvCalendar& calendar, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(CopyButton);
+    buttons->addWidget(PrintButton);
     buttons->addWidget(CloseButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(weekRow);
@@ -131,12 +135,17 @@ NormTableDialog::NormTableDialog(kvCalendar& calendar, QWidget* parent)
     connect(ToEdit, &QLineEdit::returnPressed, this, &NormTableDialog::CountPeriod);
     connect(CopyButton, &QPushButton::clicked, this, &NormTableDialog::CopyTable);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
+    const auto print = [this] { ShowYearPrintPreview(this, calendar_, year_); };
+    connect(PrintButton, &QPushButton::clicked, this, print);
+    auto* printKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_P), this);
+    connect(printKey, &QShortcut::activated, this, print);
     // Ctrl+C copies the whole table, wherever the focus is but in the date fields.
     auto* copy = new QShortcut(QKeySequence::Copy, Table);
     copy->setContext(Qt::WidgetWithChildrenShortcut);
     connect(copy, &QShortcut::activated, this, &NormTableDialog::CopyTable);
     CountButton->setAutoDefault(false);
     CopyButton->setAutoDefault(false);
+    PrintButton->setAutoDefault(false);
     CloseButton->setDefault(true);
 
     FillTable();

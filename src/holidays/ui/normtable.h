@@ -3,7 +3,8 @@
 // each month, quarter, half-year and the year, the calendar days, working days, days off,
 // shortened days and the working-time norm of 40, 36 and 24 hours and of one week length the
 // clerk chooses (kept in the settings file). Below it a period line (from a date to a date)
-// with its working days and norms. Copy puts the table on the clipboard for a spreadsheet.
+// with its working days and norms. Copy puts the table on the clipboard for a spreadsheet;
+// Печать (Ctrl+P) shows the print preview of the year's calendar page.
 
 #include <QDialog>
 #include <array>
@@ -49,6 +50,7 @@ class NormTableDialog : public QDialog {
     QLabel* PeriodResult;  // the period's days and norms
     QLabel* MissingNote;   // years counted without holidays (no year file)
     QPushButton* CopyButton;
+    QPushButton* PrintButton;
     QPushButton* CloseButton;
 
   protected:
