@@ -6,17 +6,24 @@
 // it from the first benchmark that reaches it).
 //
 // BM_Load100000Rows and BM_Batch100000Rows load (and run the service batch over, and store) a
-// workbook of 100,000 rows, and report the memory that took at its peak (peak_MiB, above what
-// the process held before) next to the sheet's unpacked size (sheet_MiB) and their ratio.
+// workbook of 100,000 rows whose texts are shared strings, and report the memory that took at
+// its peak (peak_MiB, above what the process held before) next to the size of the workbook's
+// parts unpacked (unpacked_MiB) and their ratio (peak_per_unpacked); the batch also reports its
+// time over a baseline measured in the same run (time_per_repack: unpacking every part and
+// packing the sheet again, the least any save does).
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <zip.h>
 
+#include <zlib.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 
@@ -189,18 +196,26 @@ void BM_LoadWorkbook(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadWorkbook)->Unit(benchmark::kMillisecond);
 
-// ---- 100,000 rows: memory -------------------------------------------------------------------
+// ---- 100,000 rows: memory and time ---------------------------------------------------------
 
 constexpr int kBigRows = 100000;
 
 // A workbook of kBigRows rows in the service layout, written as a spreadsheet program writes
-// one: numbers, dates as serial days, names as inline strings, a closing row every sixth.
+// one: numbers, texts as shared strings (names, and dates typed as text), a closing row every
+// sixth.
 struct BigWorkbook {
     std::string path;
-    std::size_t sheetBytes = 0;
+    std::size_t sheetBytes = 0, unpackedBytes = 0;
 
     BigWorkbook() {
         path = (TheFixture().dir / "big.xlsx").string();
+        std::vector<std::string> strings;
+        std::map<std::string, std::size_t> index;
+        const auto shared = [&](const std::string& text) {
+            const auto [it, added] = index.emplace(text, strings.size());
+            if (added) strings.push_back(text);
+            return std::to_string(it->second);
+        };
         std::string sheet =
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet "
             "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
@@ -208,17 +223,31 @@ struct BigWorkbook {
             const std::string r = std::to_string(i);
             sheet += "<row r=\"" + r + "\" spans=\"1:7\">";
             if (i % 6 != 0) sheet += "<c r=\"A" + r + "\"><v>" + std::to_string(i % 6) + "</v></c>";
-            sheet += "<c r=\"B" + r + "\" t=\"inlineStr\"><is><t>Person " + std::to_string(i / 6) +
-                     "</t></is></c>";
+            sheet += "<c r=\"B" + r + "\" t=\"s\"><v>" +
+                     shared("\xd0\x9f\xd0\xb5\xd1\x80\xd1\x81\xd0\xbe\xd0\xbd\xd0\xb0 " +
+                            std::to_string(i / 6)) +
+                     "</v></c>";
             if (i % 6 != 0) {
-                sheet += "<c r=\"C" + r + "\" s=\"1\"><v>" + std::to_string(25000 + i % 9000) +
-                         "</v></c><c r=\"D" + r + "\" s=\"1\"><v>" +
-                         std::to_string(26000 + i % 9000) + "</v></c>";
+                const kv::Date start{static_cast<kv::u16>(1970 + i % 40),
+                                     static_cast<kv::u16>(1 + i % 12),
+                                     static_cast<kv::u16>(1 + i % 28)};
+                kv::Date end;
+                kv::AddDays(start, 100 + i % 3000, end);
+                sheet += "<c r=\"C" + r + "\" t=\"s\"><v>" + shared(kv::DateToText(start)) +
+                         "</v></c><c r=\"D" + r + "\" t=\"s\"><v>" + shared(kv::DateToText(end)) +
+                         "</v></c>";
                 if (i % 3 == 0) sheet += "<c r=\"E" + r + "\"><v>1.5</v></c>";
             }
             sheet += "</row>";
         }
         sheet += "</sheetData></worksheet>";
+        std::string sst =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst "
+            "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"" +
+            std::to_string(strings.size()) + "\" uniqueCount=\"" + std::to_string(strings.size()) +
+            "\">";
+        for (const std::string& text : strings) sst += "<si><t>" + text + "</t></si>";
+        sst += "</sst>";
         sheetBytes = sheet.size();
         const std::string rels = "http://schemas.openxmlformats.org/package/2006/relationships";
         const std::string type =
@@ -240,14 +269,17 @@ struct BigWorkbook {
              "<Relationships xmlns=\"" + rels + "\"><Relationship Id=\"rId1\" Type=\"" + type +
                  "worksheet\" Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
                  "Type=\"" +
-                 type + "styles\" Target=\"styles.xml\"/></Relationships>"},
+                 type + "styles\" Target=\"styles.xml\"/><Relationship Id=\"rId3\" Type=\"" + type +
+                 "sharedStrings\" Target=\"sharedStrings.xml\"/></Relationships>"},
             {"xl/styles.xml",
              "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
              "<fonts count=\"1\"><font><sz val=\"11\"/></font></fonts><cellXfs count=\"2\">"
              "<xf numFmtId=\"0\" fontId=\"0\"/><xf numFmtId=\"14\" fontId=\"0\" "
              "applyNumberFormat=\"1\"/></cellXfs></styleSheet>"},
+            {"xl/sharedStrings.xml", std::move(sst)},
             {"xl/worksheets/sheet1.xml", std::move(sheet)},
         };
+        for (const auto& part : parts) unpackedBytes += part.second.size();
         int err = 0;
         zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
         if (!za) throw std::runtime_error("cannot write the workbook");
@@ -286,12 +318,46 @@ double PeakMiBOf(const std::function<void()>& run) {
     return static_cast<double>(peak - before) / 1024.0;
 }
 
+double Seconds(const std::function<void()>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The least that storing a workbook takes, as a baseline for the time: every part unpacked and
+// the sheet packed again (zlib at its default level, as the save packs a changed part).
+void Repack(const std::string& path) {
+    int err = 0;
+    zip_t* za = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    if (!za) throw std::runtime_error("cannot read the workbook");
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+        zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+        std::string text;
+        char buf[65536];
+        for (zip_int64_t n; f && (n = zip_fread(f, buf, sizeof buf)) > 0;)
+            text.append(buf, static_cast<std::size_t>(n));
+        if (f) zip_fclose(f);
+        if (std::string_view(zip_get_name(za, static_cast<zip_uint64_t>(i), 0)) !=
+            "xl/worksheets/sheet1.xml")
+            continue;
+        std::string packed(compressBound(static_cast<uLong>(text.size())), '\0');
+        uLongf size = static_cast<uLongf>(packed.size());
+        compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
+                  reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()),
+                  Z_DEFAULT_COMPRESSION);
+        benchmark::DoNotOptimize(size);
+    }
+    zip_discard(za);
+}
+
 void ReportBig(benchmark::State& state, double peakMiB) {
     const BigWorkbook& big = TheBigWorkbook();
     const double sheetMiB = static_cast<double>(big.sheetBytes) / (1024.0 * 1024.0);
+    const double unpackedMiB = static_cast<double>(big.unpackedBytes) / (1024.0 * 1024.0);
     state.counters["peak_MiB"] = peakMiB;
+    state.counters["unpacked_MiB"] = unpackedMiB;
+    state.counters["peak_per_unpacked"] = peakMiB / unpackedMiB;
     state.counters["sheet_MiB"] = sheetMiB;
-    state.counters["peak_per_sheet"] = peakMiB / sheetMiB;
     state.counters["file_KiB"] = static_cast<double>(fs::file_size(big.path)) / 1024.0;
     state.SetItemsProcessed(state.iterations() * kBigRows);
 }
@@ -311,34 +377,43 @@ void BM_Load100000Rows(benchmark::State& state) {
 }
 BENCHMARK(BM_Load100000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The service batch over the 100,000 rows, loaded and stored: peak_per_unpacked is its peak
+// memory over the size of the workbook's parts unpacked, time_per_repack its time over that of
+// unpacking the parts and packing the sheet again, measured just before.
 void BM_Batch100000Rows(benchmark::State& state) {
     Fixture& f = TheFixture();
     const BigWorkbook& big = TheBigWorkbook();
     const std::string settings = (f.dir / "big.ini").string();
     std::ofstream(settings, std::ios::binary)
         << "[Excel-1]\r\nMaxLinesForCalc=200000\r\nLineStart=1\r\n";
-    double peak = 0;
+    double repack = 1e9;
+    for (int k = 0; k < 3; ++k) repack = std::min(repack, Seconds([&] { Repack(big.path); }));
+    double peak = 0, seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const std::string path = (f.dir / "big-run.xlsx").string();
         fs::copy_file(big.path, path, fs::copy_options::overwrite_existing);
         state.ResumeTiming();
-        peak = std::max(
-            peak, PeakMiBOf([&] {
-                kv::WorkbookSession session{path, true};
-                std::string error;
-                const bool ok = kv::RunWorkbookBatch(
-                    session,
-                    [&](kv::Workbook& sheet, std::string& e) {
-                        return kv::ServiceSheetBatch(sheet, settings, kv::Date{2024, 6, 1}, {}, e);
-                    },
-                    error);
-                if (!ok) state.SkipWithError(kv::Cp1251ToUtf8(error).c_str());
-            }));
+        seconds += Seconds([&] {
+            peak = std::max(peak, PeakMiBOf([&] {
+                                kv::WorkbookSession session{path, true};
+                                std::string error;
+                                const bool ok = kv::RunWorkbookBatch(
+                                    session,
+                                    [&](kv::Workbook& sheet, std::string& e) {
+                                        return kv::ServiceSheetBatch(sheet, settings,
+                                                                     kv::Date{2024, 6, 1}, {}, e);
+                                    },
+                                    error);
+                                if (!ok) state.SkipWithError(kv::Cp1251ToUtf8(error).c_str());
+                            }));
+        });
     }
     ReportBig(state, peak);
+    state.counters["repack_ms"] = repack * 1000.0;
+    state.counters["time_per_repack"] = seconds / static_cast<double>(state.iterations()) / repack;
 }
-BENCHMARK(BM_Batch100000Rows)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Batch100000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The calculator's rows alone, on a sheet in memory.
 void BM_CalcRowsInMemory(benchmark::State& state) {

@@ -67,12 +67,18 @@ const std::vector<Command>& Commands() {
          RunSheet},
         {"holidays",
          "holidays show [--dir DIR] YEAR\n"
-         "holidays fill [--dir DIR] [--keep] YEAR\n",
+         "holidays fill [--dir DIR] [--keep] YEAR\n"
+         "holidays import [--dir DIR] [--keep] FILE\n",
          "The year files of the official production calendar: show prints the marks of YEAR's\n"
          "file (month lines, then working-day lines \"WMM:>\" and shortened-day lines\n"
          "\"SMM:>\"); fill fills it with the official holidays, working Saturdays and Sundays\n"
          "and shortened days (from 2000; after the table's last year the Labour Code's\n"
-         "holidays and their eves), then prints what show prints.\n"
+         "holidays and their eves), then prints what show prints. import reads a published\n"
+         "calendar FILE (the open-data CSV table or the XML calendar), checks all of it, writes\n"
+         "the year file of each year it holds and prints for each: YEAR, working days,\n"
+         "shortened days, the 40-hour norm and same|differs|none against the built-in table.\n"
+         "A fault in FILE writes nothing; totals of the CSV that its days do not give are\n"
+         "reported on standard error.\n"
          "  --keep             keep the marks already in the file, add the official ones to the\n"
          "                     other days (default: replace them)\n",
          RunHolidays},

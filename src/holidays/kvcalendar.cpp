@@ -153,16 +153,16 @@ bool kvCalendar::SaveHolidayFile() {
 
 FillOutcome kvCalendar::FillOfficialYear(bool keep) {
     FillOutcome outcome;
-    if (counting_ || ReadOnly) return outcome;
+    if (counting_) return outcome;
     const std::string path = HolidayFilePath(loadedYear_);
     YearMarks official;
     const OfficialSource source = OfficialYearMarks(loadedYear_, official);
     if (source == OfficialSource::None) {
         outcome = FillYearFile(path, loadedYear_, keep);  // says that there is no data
-    } else if (listUnreadable_) {
+    } else if (listUnreadable_ && !ReadOnly) {
         outcome.Error = KV_TEXT("Файл праздников не был прочитан и поэтому не перезаписан: ") +
                         Utf8ToCp1251(path);
-    } else if (path != loadedPath_) {
+    } else if (path != loadedPath_ && !ReadOnly) {
         outcome.Error =
             KV_TEXT("Праздники были прочитаны из другого файла, файл не перезаписан: ") +
             Utf8ToCp1251(path);
@@ -171,7 +171,8 @@ FillOutcome kvCalendar::FillOfficialYear(bool keep) {
         HolidayList lines = holidayList_;
         FillYearLines(lines, loadedYear_, official, keep);
         std::string reason;
-        if (WriteTextLines(path, lines, reason)) {
+        // Read-only, the marks are filled for this run alone, as marks made by hand are.
+        if (ReadOnly || WriteTextLines(path, lines, reason)) {
             holidayList_ = std::move(lines);
             ReadMonthHolidays(loadedMonth_);
             outcome.Ok = true;
@@ -186,6 +187,7 @@ FillOutcome kvCalendar::FillOfficialYear(bool keep) {
 }
 
 std::string kvCalendar::FillMissingYearFiles(bool tableYears, int currentYear) {
+    if (ReadOnly) return {};  // a folder that cannot be written has been reported already
     std::vector<int> years;
     if (tableYears)
         for (int y = OfficialFirstYear(); y <= OfficialLastYear(); ++y) years.push_back(y);

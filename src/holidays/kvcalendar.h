@@ -113,12 +113,14 @@ class kvCalendar : public MonthGrid {
     // Fills the displayed year with the official marks (FillYearLines of officialcalendar.h:
     // keep leaves the marks already there) and writes its file once, atomically. Fails as
     // SaveHolidayFile does, and for a year without data; the marks in memory and the file then
-    // stay as they were, and Error says why (also in LastError()).
+    // stay as they were, and Error says why (also in LastError()). When ReadOnly the marks are
+    // filled in memory alone.
     FillOutcome FillOfficialYear(bool keep);
     // The start-up fill of a data folder: with tableYears, every year of the official table
     // that has no year file gets one; then currentYear, when it has none. Files that exist are
     // never touched. Gives the one message for the clerk (code page 1251), empty when nothing
     // was written and nothing failed. Reload the displayed year afterwards (LoadHolidayFile).
+    // Nothing at all when ReadOnly.
     std::string FillMissingYearFiles(bool tableYears, int currentYear);
     // True when the displayed year (its file's lines with the displayed month's marks) holds
     // any holiday, working or shortened mark.

@@ -101,6 +101,9 @@ bool ServiceSheetBatch(Workbook& sheet, const std::string& settingsPath, const D
 struct WorkbookSession {
     std::string Path;  // file-system bytes; empty while no workbook is open
     bool CopyKept = false;
+    // Whether the last batch changed the workbook and stored it; a batch that leaves every cell
+    // as it was writes neither the workbook nor a copy.
+    bool Stored = false;
 };
 
 // A batch run on a loaded workbook; it may change cells. False and a message on an error.

@@ -21,8 +21,7 @@ std::int32_t Workbook::ReadCellInt(std::int32_t row, std::int32_t column) const 
 
 bool Workbook::WriteCell(std::int32_t row, std::int32_t column, std::string_view text) {
     if (!IsCellOnSheet(row, column)) return false;
-    StoreCell(row, column, TrimmedCopy(text));
-    changed_ = true;
+    if (StoreCell(row, column, TrimmedCopy(text))) changed_ = true;
     return true;
 }
 
@@ -31,8 +30,8 @@ bool Workbook::SetResultCellsStyle(std::int32_t row, std::int32_t firstColumn,
     if (!IsCellOnSheet(row, firstColumn) || !IsCellOnSheet(row, lastColumn) ||
         firstColumn > lastColumn)
         return false;
-    for (std::int32_t c = firstColumn; c <= lastColumn; ++c) StyleResultCell(row, c);
-    changed_ = true;
+    for (std::int32_t c = firstColumn; c <= lastColumn; ++c)
+        if (StyleResultCell(row, c)) changed_ = true;
     return true;
 }
 
@@ -92,12 +91,19 @@ std::string MemoryWorkbook::CellText(std::int32_t row, std::int32_t column) cons
     return cell ? cell->Value.Text : std::string();
 }
 
-void MemoryWorkbook::StoreCell(std::int32_t row, std::int32_t column, std::string_view text) {
-    cells_[{row, column}].Value = CellValueOf(text);
+bool MemoryWorkbook::StoreCell(std::int32_t row, std::int32_t column, std::string_view text) {
+    CellValue& value = cells_[{row, column}].Value;
+    CellValue written = CellValueOf(text);
+    const bool changed = written.IsNumber != value.IsNumber || written.Text != value.Text;
+    value = std::move(written);
+    return changed;
 }
 
-void MemoryWorkbook::StyleResultCell(std::int32_t row, std::int32_t column) {
-    cells_[{row, column}].ResultStyle = true;
+bool MemoryWorkbook::StyleResultCell(std::int32_t row, std::int32_t column) {
+    bool& style = cells_[{row, column}].ResultStyle;
+    const bool changed = !style;
+    style = true;
+    return changed;
 }
 
 }  // namespace kv

@@ -35,7 +35,8 @@ class Workbook {
     // Bold, centred horizontally and vertically, on the cells first..last of the row.
     bool SetResultCellsStyle(std::int32_t row, std::int32_t firstColumn, std::int32_t lastColumn);
 
-    // True once a write or a style change has been made.
+    // True once a write or a style change has changed a cell; writing a cell the value it
+    // already holds (or the style it already has) is no change.
     bool Changed() const { return changed_; }
 
   protected:
@@ -43,9 +44,11 @@ class Workbook {
     void ClearChanged() { changed_ = false; }
     // The value of a cell as text, as stored (untrimmed); the cell is on the sheet.
     virtual std::string CellText(std::int32_t row, std::int32_t column) const = 0;
-    // Stores an already trimmed text; the cell is on the sheet.
-    virtual void StoreCell(std::int32_t row, std::int32_t column, std::string_view text) = 0;
-    virtual void StyleResultCell(std::int32_t row, std::int32_t column) = 0;
+    // Stores an already trimmed text; the cell is on the sheet. False when the cell already
+    // held that value, so that nothing changed.
+    virtual bool StoreCell(std::int32_t row, std::int32_t column, std::string_view text) = 0;
+    // False when the cell already had the result style.
+    virtual bool StyleResultCell(std::int32_t row, std::int32_t column) = 0;
 
   private:
     bool changed_ = false;
@@ -84,8 +87,8 @@ class MemoryWorkbook : public Workbook {
 
   protected:
     std::string CellText(std::int32_t row, std::int32_t column) const override;
-    void StoreCell(std::int32_t row, std::int32_t column, std::string_view text) override;
-    void StyleResultCell(std::int32_t row, std::int32_t column) override;
+    bool StoreCell(std::int32_t row, std::int32_t column, std::string_view text) override;
+    bool StyleResultCell(std::int32_t row, std::int32_t column) override;
 
   private:
     std::map<std::pair<std::int32_t, std::int32_t>, Cell> cells_;

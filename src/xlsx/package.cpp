@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -65,8 +66,6 @@ std::string ResolveTarget(const std::string& sourcePart, std::string_view target
     return out;
 }
 
-namespace {
-
 // libzip's reasons in Russian: the faults of a damaged or foreign file, and the system's cause
 // where libzip passes one on; the rare rest keep libzip's own text.
 std::string ZipCause(zip_error_t* ze) {
@@ -105,8 +104,6 @@ std::string ZipCause(zip_t* za) {
 std::string ZipCause(zip_file_t* zf) {
     return ZipCause(zip_file_get_error(zf));
 }
-
-}  // namespace
 
 ZipPtr OpenZipBuffer(const std::string& bytes, int flags, std::string& reason) {
     zip_error_t ze;
@@ -224,13 +221,17 @@ void Put32(std::string& out, std::size_t at, std::uint32_t v) {
     Put16(out, at + 2, v >> 16);
 }
 
+// How hard a changed part is packed: zlib's fast levels, which take a third of the time of its
+// default for a fifth more on a sheet's text (the spreadsheet program packs it again when it
+// next saves the workbook).
+constexpr int kPackLevel = 2;
+
 // Deflates what it is given, as it is given, onto the end of a string, and keeps the checksum
 // and size of the text.
 class DeflateWriter : public pugi::xml_writer {
   public:
     explicit DeflateWriter(std::string& out) : out_(out) {
-        ok_ = deflateInit2(&z_, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
-                           Z_DEFAULT_STRATEGY) == Z_OK;
+        ok_ = deflateInit2(&z_, kPackLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
         open_ = ok_;
     }
     ~DeflateWriter() override {
@@ -264,6 +265,7 @@ class DeflateWriter : public pugi::xml_writer {
         for (;;) {
             const std::size_t used = out_.size();
             const std::size_t room = 64 * 1024;
+            if (out_.capacity() < used + room) out_.reserve(std::max(used + room, used * 3 / 2));
             out_.resize(used + room);
             z_.next_out = reinterpret_cast<Bytef*>(out_.data() + used);
             z_.avail_out = static_cast<uInt>(room);
@@ -290,12 +292,22 @@ class DeflateWriter : public pugi::xml_writer {
 
 bool PackPart(const pugi::xml_document& doc, const std::string& afterDeclaration, std::string& zip,
               std::string& reason) {
+    return PackText(
+        [&](pugi::xml_writer& out, std::string&) {
+            WritePart(doc, afterDeclaration, out);
+            return true;
+        },
+        zip, reason);
+}
+
+bool PackText(const std::function<bool(pugi::xml_writer&, std::string&)>& produce, std::string& zip,
+              std::string& reason) {
     // The entry's name only serves to hold it; the package gives the part its own.
     constexpr std::string_view kName = "part.xml";
     constexpr std::size_t kLocal = 30, kCentral = 46, kEnd = 22;
     zip.assign(kLocal + kName.size(), '\0');
     DeflateWriter writer(zip);
-    WritePart(doc, afterDeclaration, writer);
+    if (!produce(writer, reason)) return false;
     if (!writer.Finish()) {
         reason = KV_TEXT("не удалось сжать часть");
         return false;
@@ -449,12 +461,21 @@ bool BuildPackage(const std::string& original, const std::vector<PackedPart>& pa
     return read;
 }
 
-std::string NumberedBackupPath(const std::string& backup, int n) {
+namespace {
+
+// Where a backup's number goes: before its extension.
+std::size_t NumberPlace(const std::string& backup) {
     const auto slash = backup.rfind('/');
     const auto dot = backup.rfind('.');
     const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-    const std::string number = "-" + std::to_string(n);
-    return hasExt ? backup.substr(0, dot) + number + backup.substr(dot) : backup + number;
+    return hasExt ? dot : backup.size();
+}
+
+}  // namespace
+
+std::string NumberedBackupPath(const std::string& backup, int n) {
+    const std::size_t at = NumberPlace(backup);
+    return backup.substr(0, at) + "-" + std::to_string(n) + backup.substr(at);
 }
 
 void KeepOwner(const std::string& path, const struct stat& like) {
@@ -477,11 +498,29 @@ bool WriteNewBackup(const std::string& backup, std::string_view bytes, const str
     const std::string base = slash == std::string::npos ? backup : backup.substr(slash + 1);
     // What a run killed while writing a backup left behind carries this mark; it goes now.
     const std::string mark = "." + base + ".kronvel-";
+    // The new copy takes the number after the highest one there, so that the numbers keep the
+    // order of the runs even where a copy has been deleted.
+    const std::size_t at = NumberPlace(backup) - folder.size();
+    const std::string stem = base.substr(0, at) + "-", ext = base.substr(at);
+    int highest = 0;
     if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
         while (const dirent* e = ::readdir(dir)) {
             const std::string_view name(e->d_name);
-            if (name.size() == mark.size() + 6 && name.substr(0, mark.size()) == mark)
+            if (name.size() == mark.size() + 6 && name.substr(0, mark.size()) == mark) {
                 ::unlink((folder + std::string(name)).c_str());
+                continue;
+            }
+            if (name == base) highest = std::max(highest, 1);
+            if (name.size() <= stem.size() + ext.size() || name.substr(0, stem.size()) != stem ||
+                name.substr(name.size() - ext.size()) != ext)
+                continue;
+            const std::string_view digits =
+                name.substr(stem.size(), name.size() - stem.size() - ext.size());
+            int n = 0;
+            const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+            if (res.ec == std::errc() && res.ptr == digits.data() + digits.size() &&
+                digits.front() != '0' && n >= 2 && n < 1000000)
+                highest = std::max(highest, n);
         }
         ::closedir(dir);
     }
@@ -506,7 +545,7 @@ bool WriteNewBackup(const std::string& backup, std::string_view bytes, const str
     if (::close(fd) != 0 && !err) err = errno;
     // A link fails rather than replace a file that is there; so does the rename fallback, for
     // file systems without links, up to a race that nothing here can close.
-    for (int n = 1; !err; ++n) {
+    for (int n = highest + 1; !err; ++n) {
         const std::string name = n == 1 ? backup : NumberedBackupPath(backup, n);
         if (::link(temp.c_str(), name.c_str()) == 0) {
             written = name;

@@ -1,6 +1,10 @@
-// Strings of a workbook: the shared strings part read into texts, and the "_xHHHH_" escapes
-// with which the package writes characters that XML cannot hold.
+// Strings of a workbook: the shared strings part read as a stream into one pool of texts, and the
+// "_xHHHH_" escapes with which the package writes characters that XML cannot hold.
 #include "xlsx/xlsximpl.h"
+
+#include <new>
+
+#include "xlsx/xmlstream.h"
 
 #include <charconv>
 #include <cstdio>
@@ -56,20 +60,102 @@ std::string EncodeXmlString(std::string_view utf8) {
     return out;
 }
 
-std::vector<std::string> ReadSharedStrings(const pugi::xml_document& doc) {
-    std::vector<std::string> strings;
-    for (pugi::xml_node si = doc.document_element().first_child(); si; si = si.next_sibling()) {
-        if (si.type() != pugi::node_element || LocalName(si.name()) != "si") continue;
-        std::string utf8;
-        for (pugi::xml_node part = si.first_child(); part; part = part.next_sibling()) {
-            if (LocalName(part.name()) == "t") utf8 += part.text().get();
-            if (LocalName(part.name()) == "r") utf8 += Child(part, "t").text().get();
-        }
-        strings.push_back(Utf8ToCp1251(DecodeXmlString(utf8)));
-    }
-    return strings;
-}
-
 }  // namespace xlsx
+
+using namespace xlsx;
+
+bool XlsxWorkbook::Impl::ReadSharedStrings(zip_t* za, const std::string& name, std::string& error) {
+    std::string().swap(stringPool);
+    stringStarts.assign(1, 0);
+    const zip_int64_t index = zip_name_locate(za, name.c_str(), ZIP_FL_NOCASE);
+    if (index < 0) {
+        error = Damaged(KV_TEXT("нет части ") + name);
+        return false;
+    }
+    // Each string element whole, one at a time; the texts go one after the other into the pool.
+    XmlStream in(za, static_cast<zip_uint64_t>(index), kMaxPartSize);
+    std::vector<std::string> open;
+    bool rootSeen = false;
+    while (in.Next(open.size() == 1)) {
+        const NodeKind kind = in.Kind();
+        if (kind == NodeKind::Text || kind == NodeKind::Other) continue;
+        const std::string qname(in.Name());
+        if (kind == NodeKind::End) {
+            if (open.empty() || open.back() != qname) {
+                error = NotXml(name);
+                return false;
+            }
+            open.pop_back();
+            continue;
+        }
+        if (open.empty()) {
+            if (rootSeen) {
+                error = NotXml(name);
+                return false;
+            }
+            rootSeen = true;
+            if (kind == NodeKind::Start) open.push_back(qname);
+            continue;
+        }
+        if (open.size() > 1) {
+            if (kind == NodeKind::Start) open.push_back(qname);
+            continue;
+        }
+        if (LocalName(qname.c_str()) != "si") continue;
+        const std::string_view si = in.Raw();
+        std::string utf8;
+        Node tag;
+        ScanNode(si, 0, true, tag);
+        std::size_t pos = tag.Kind == NodeKind::Start ? tag.End : si.size();
+        // Its text, and the first text of each run; phonetic guides are no part of it.
+        while (pos < si.size()) {
+            Node node;
+            if (ScanNode(si, pos, true, node) != ScanResult::Ok || node.Kind == NodeKind::End)
+                break;
+            std::size_t end = node.End;
+            if (node.Kind == NodeKind::Start && ScanElement(si, pos, true, end) != ScanResult::Ok)
+                break;
+            const std::string_view part = si.substr(pos, end - pos);
+            const std::string_view local = LocalOf(node.Name);
+            if (node.Kind == NodeKind::Start && local == "t") utf8 += OwnText(part);
+            if (node.Kind == NodeKind::Start && local == "r") {
+                Node rt;
+                ScanNode(part, 0, true, rt);
+                for (std::size_t p = rt.End; p < part.size();) {
+                    Node n;
+                    if (ScanNode(part, p, true, n) != ScanResult::Ok || n.Kind == NodeKind::End)
+                        break;
+                    std::size_t e = n.End;
+                    if (n.Kind == NodeKind::Start &&
+                        ScanElement(part, p, true, e) != ScanResult::Ok)
+                        break;
+                    if (n.Kind == NodeKind::Start && LocalOf(n.Name) == "t") {
+                        utf8 += OwnText(part.substr(p, e - p));
+                        break;
+                    }
+                    if ((n.Kind == NodeKind::Empty) && LocalOf(n.Name) == "t") break;
+                    p = e;
+                }
+            }
+            pos = end;
+        }
+        stringPool += Utf8ToCp1251(DecodeXmlString(utf8));
+        if (stringPool.size() > 0xFFFFFFFFull) throw std::bad_alloc();
+        stringStarts.push_back(static_cast<std::uint32_t>(stringPool.size()));
+    }
+    if (in.Failed()) {
+        error = in.Reason() == kTooLarge ? TooLarge(name, kMaxPartSize + 1)
+                : in.Reason() == "xml"
+                    ? NotXml(name)
+                    : Damaged(KV_TEXT("не читается часть ") + name + " (" + in.Reason() + ")");
+        return false;
+    }
+    if (!rootSeen || !open.empty()) {
+        error = NotXml(name);
+        return false;
+    }
+    stringStarts.shrink_to_fit();
+    return true;
+}
 
 }  // namespace kv

@@ -109,9 +109,7 @@ void XlsxWorkbook::Impl::ReadStyles() {
     }
 }
 
-bool XlsxWorkbook::Impl::CellIsDate(pugi::xml_node c) const {
-    std::size_t xf = 0;
-    ParseIndex(c.attribute("s").value(), xf);
+bool XlsxWorkbook::Impl::IsDateStyle(std::uint32_t xf) const {
     return xf < xfIsDate.size() && xfIsDate[xf];
 }
 
@@ -248,17 +246,20 @@ std::size_t XlsxWorkbook::Impl::ResultStyleOf(std::size_t xf) {
     return result;
 }
 
-void XlsxWorkbook::StyleResultCell(std::int32_t row, std::int32_t column) {
+bool XlsxWorkbook::StyleResultCell(std::int32_t row, std::int32_t column) {
     Impl& w = *impl_;
-    pugi::xml_node c = w.CellForWrite(row, column);
-    std::size_t xf = 0;
-    ParseIndex(c.attribute("s").value(), xf);
+    if (!w.Fresh()) return false;
+    bool created = false;
+    Impl::Cell& c = w.CellForWrite(row, column, created);
+    const std::uint32_t xf = c.Flags & Impl::kStyleAttr ? c.Style : 0;
     const std::size_t result = w.ResultStyleOf(xf);
-    if (result == xf && c.attribute("s")) return;
-    auto s = c.attribute("s");
-    if (!s) s = c.append_attribute("s");
-    s.set_value(static_cast<unsigned long long>(result));
-    w.sheet.Changed = true;
+    if (result == xf && (c.Flags & Impl::kStyleAttr)) return created;
+    // CellForWrite may have moved nothing since: the cell is where it was.
+    Impl::Cell* cell = w.FindCell(row, column);
+    cell->Style = static_cast<std::uint32_t>(result);
+    cell->Flags |= Impl::kStyleAttr | Impl::kStyleChanged;
+    w.NoteChange(*cell);
+    return true;
 }
 
 }  // namespace kv

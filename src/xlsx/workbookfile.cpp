@@ -31,11 +31,14 @@ bool RunWorkbookBatch(WorkbookSession& session, const WorkbookBatch& batch, std:
         error = ReadOnlyMessage(session.Path);
         return false;
     }
+    session.Stored = false;
     if (!batch(workbook, error)) return false;
-    const bool changed = workbook.Changed();
+    // Nothing changed: neither the workbook nor a copy of it is written.
+    if (!workbook.Changed()) return true;
     if (!workbook.Save(error, session.CopyKept ? std::string() : WorkbookBackupPath(session.Path)))
         return false;
-    if (changed) session.CopyKept = true;
+    session.CopyKept = true;
+    session.Stored = true;
     return true;
 }
 

@@ -9,8 +9,9 @@
 namespace kv {
 
 // Loads the session's workbook, runs the batch on it and stores the results in the file (with
-// the copy beside it at the run's first change). False and a message when the workbook cannot be
-// loaded, the batch reports an error, or the results cannot be stored; the file is then as it was.
+// the copy beside it at the run's first change); a batch that changes no cell writes nothing
+// (session.Stored tells which). False and a message when the workbook cannot be loaded, the
+// batch reports an error, or the results cannot be stored; the file is then as it was.
 bool RunWorkbookBatch(WorkbookSession& session, const WorkbookBatch& batch, std::string& error);
 
 // Whether the file is a workbook the batches can change and store: it loads, and it may be

@@ -5,12 +5,15 @@
 #include "xlsx/xlsx.h"
 
 #include <strings.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <new>
+#include <sstream>
 
 #include "text/strings.h"
 #include "text/systemcause.h"
@@ -38,6 +41,84 @@ std::string XlsxWorkbook::Impl::TooLarge(const std::string& entry, std::uint64_t
                "книги, части которых не больше ") +
            std::to_string(kMaxPartSize >> 20) + KV_TEXT(" МБ, а все вместе не больше ") +
            std::to_string(kMaxPackageSize >> 20) + KV_TEXT(" МБ.");
+}
+
+namespace {
+
+// The memory this process may still take, in bytes: what the machine has available (free
+// memory that can be had back, and free swap), within the process's address-space limit and
+// its control group's limit.
+std::uint64_t AvailableMemory() {
+    std::uint64_t available = UINT64_MAX;
+    {
+        std::ifstream info("/proc/meminfo");
+        std::uint64_t sum = 0;
+        bool found = false;
+        for (std::string line; std::getline(info, line);) {
+            std::istringstream fields(line);
+            std::string key;
+            std::uint64_t kib = 0;
+            fields >> key >> kib;
+            if (key == "MemAvailable:" || key == "SwapFree:") {
+                sum += kib * 1024;
+                found = true;
+            }
+        }
+        if (found) available = sum;
+    }
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        std::ifstream status("/proc/self/status");
+        std::uint64_t size = 0;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmSize:", 0) == 0) size = std::stoull(line.substr(7)) * 1024;
+        const std::uint64_t cap = limit.rlim_cur;
+        available = std::min(available, cap > size ? cap - size : 0);
+    }
+    {
+        std::ifstream cgroup("/proc/self/cgroup");
+        std::string line, path;
+        while (std::getline(cgroup, line))
+            if (line.rfind("0::", 0) == 0) path = line.substr(3);
+        std::ifstream max("/sys/fs/cgroup" + path + "/memory.max");
+        std::ifstream current("/sys/fs/cgroup" + path + "/memory.current");
+        std::string maxText;
+        std::uint64_t used = 0;
+        if (max >> maxText && maxText != "max" && current >> used) {
+            const std::uint64_t cap = std::strtoull(maxText.c_str(), nullptr, 10);
+            available = std::min(available, cap > used ? cap - used : 0);
+        }
+    }
+    return available;
+}
+
+}  // namespace
+
+bool XlsxWorkbook::Impl::MemoryEnough(zip_t* za, const std::string& sharedStringsPart,
+                                      const std::string& stylesPart, std::string& error) {
+    const auto unpacked = [&](const std::string& name) -> std::uint64_t {
+        if (name.empty()) return 0;
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat(za, name.c_str(), ZIP_FL_NOCASE, &st) != 0 || !(st.valid & ZIP_STAT_SIZE))
+            return 0;
+        return st.size;
+    };
+    // The sheet's index takes up to about one and a half times its text (small cells take a
+    // record each), the shared strings about their text, the styles as a parsed document some
+    // times theirs; the package is held as loaded and, while saving, twice more as built.
+    const std::uint64_t need = unpacked(sheetPart) * 3 / 2 + unpacked(sharedStringsPart) +
+                               unpacked(stylesPart) * 6 + original.size() * 4 + (16ull << 20);
+    const std::uint64_t available = AvailableMemory();
+    if (need <= available) return true;
+    const auto mb = [](std::uint64_t bytes) {
+        return std::to_string((bytes + (1u << 20) - 1) >> 20);
+    };
+    error = KV_TEXT("Недостаточно памяти, чтобы открыть книгу ") + Quoted(path) +
+            KV_TEXT(": для нее нужно около ") + mb(need) + KV_TEXT(" МБ, а свободно ") +
+            mb(available) +
+            KV_TEXT(" МБ. Закройте другие программы и попробуйте снова; книга не изменена.");
+    return false;
 }
 
 std::string XlsxWorkbook::Impl::OutOfMemory() const {
@@ -252,18 +333,33 @@ bool XlsxWorkbook::Load(const std::string& path, std::string& error) {
             error = KV_TEXT("В книге ") + name + KV_TEXT(" нет ни одного рабочего листа.");
             return false;
         }
-        if (!w.LoadPart(za.get(), sheetPart, w.sheet, error)) return false;
-        if (!stylesPart.empty() && !w.LoadPart(za.get(), stylesPart, w.styles, error)) return false;
-        if (!sharedStringsPart.empty()) {
-            Impl::Part sst;
-            if (!w.LoadPart(za.get(), sharedStringsPart, sst, error)) return false;
-            w.sharedStrings = ReadSharedStrings(sst.Doc);
+        {
+            // Keep the name exactly as the zip spells it, so that the replacement takes its place.
+            const zip_int64_t index = zip_name_locate(za.get(), sheetPart.c_str(), ZIP_FL_NOCASE);
+            if (index < 0) {
+                error = w.Damaged(KV_TEXT("нет части ") + sheetPart);
+                return false;
+            }
+            const char* real =
+                zip_get_name(za.get(), static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
+            w.sheetPart = real ? real : sheetPart;
         }
+        // Before the large parts are unpacked: a workbook that needs more memory than the
+        // machine has is refused as it stands.
+        if (!w.MemoryEnough(za.get(), sharedStringsPart, stylesPart, error)) return false;
+        if (!stylesPart.empty() && !w.LoadPart(za.get(), stylesPart, w.styles, error)) return false;
+        if (!sharedStringsPart.empty() && !w.ReadSharedStrings(za.get(), sharedStringsPart, error))
+            return false;
         w.ReadStyles();
-        if (!w.IndexSheet(error)) return false;
-        // Every other entry goes through unchanged; make sure now that each one reads.
+        if (!w.IndexSheet(za.get(), error)) return false;
+        // Every other entry goes through unchanged; make sure now that each one reads. The
+        // sheet and the shared strings have just been read to their end, checksums and all.
         const zip_int64_t entries = zip_get_num_entries(za.get(), 0);
         for (zip_int64_t i = 0; i < entries; ++i) {
+            const char* read = zip_get_name(za.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+            if (read && (w.sheetPart == read || (!sharedStringsPart.empty() &&
+                                                 strcasecmp(read, sharedStringsPart.c_str()) == 0)))
+                continue;
             if (!ReadEntry(za.get(), static_cast<zip_uint64_t>(i), nullptr, reason)) {
                 const char* entryName = zip_get_name(za.get(), static_cast<zip_uint64_t>(i), 0);
                 error = w.Damaged(KV_TEXT("не читается часть ") + (entryName ? entryName : "?") +
@@ -346,21 +442,23 @@ bool XlsxWorkbook::Save(std::string& error, const std::string& backupPath) {
             }
             w.contentTypes.Changed = true;
         }
-        if (w.hasDimension && w.sheet.Changed) {
-            pugi::xml_node dim = Child(w.sheet.Doc.document_element(), "dimension");
-            const std::string ref =
-                CellName(w.dimR1, w.dimC1) + (w.dimR1 == w.dimR2 && w.dimC1 == w.dimC2
-                                                  ? std::string()
-                                                  : ":" + CellName(w.dimR2, w.dimC2));
-            dim.attribute("ref").set_value(ref.c_str());
-        }
-
         // The new package, built in memory from the loaded bytes. The changed parts are packed
-        // as their text is written, so the text of a large sheet is never held whole.
+        // as their text is written, so the text of a large sheet is never held whole: the sheet
+        // goes from the loaded package through the changes into the packed part a piece at a
+        // time.
         std::vector<PackedPart> parts;
         std::string bytes, reason;
-        for (Impl::Part* part :
-             {&w.contentTypes, &w.workbookRels, &w.workbook, &w.sheet, &w.styles}) {
+        if (w.sheetChanged) {
+            parts.push_back({w.sheetPart, {}});
+            const bool packed = PackText(
+                [&](pugi::xml_writer& out, std::string& why) { return w.WriteSheet(out, why); },
+                parts.back().Zip, reason);
+            if (!packed) {
+                error = KV_TEXT("Не удалось сохранить книгу ") + name + ": " + reason + ".";
+                return false;
+            }
+        }
+        for (Impl::Part* part : {&w.contentTypes, &w.workbookRels, &w.workbook, &w.styles}) {
             if (!part->Changed && !part->Added) continue;
             parts.push_back({part->Name, {}});
             if (!PackPart(part->Doc, part->AfterDeclaration, parts.back().Zip, reason)) {
@@ -409,11 +507,13 @@ bool XlsxWorkbook::Save(std::string& error, const std::string& backupPath) {
         KeepOwner(target, like);
         w.original = std::move(bytes);
         w.stamp = StampOf(w.path);
-        for (Impl::Part* part :
-             {&w.contentTypes, &w.workbookRels, &w.workbook, &w.sheet, &w.styles}) {
+        for (Impl::Part* part : {&w.contentTypes, &w.workbookRels, &w.workbook, &w.styles}) {
             part->Changed = false;
             part->Added = false;
         }
+        // The sheet's index is read again from the stored bytes when it is next used.
+        if (w.sheetChanged) w.stale = true;
+        w.sheetChanged = false;
         if (removeCalcChain) w.calcChainPart.clear();
         w.dropCalcChain = false;
         ClearChanged();

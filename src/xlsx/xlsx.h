@@ -40,11 +40,14 @@ class XlsxWorkbook : public Workbook {
 
   protected:
     std::string CellText(std::int32_t row, std::int32_t column) const override;
-    void StoreCell(std::int32_t row, std::int32_t column, std::string_view text) override;
-    void StyleResultCell(std::int32_t row, std::int32_t column) override;
+    bool StoreCell(std::int32_t row, std::int32_t column, std::string_view text) override;
+    bool StyleResultCell(std::int32_t row, std::int32_t column) override;
+
+  public:
+    // Its loaded state (xlsx/xlsximpl.h), for the files that implement it.
+    struct Impl;
 
   private:
-    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 

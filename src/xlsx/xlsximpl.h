@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -74,6 +75,11 @@ struct ZipCloser {
 };
 using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 
+// libzip's reason for a failure, in Russian (code page 1251).
+std::string ZipCause(zip_error_t* ze);
+std::string ZipCause(zip_t* za);
+std::string ZipCause(zip_file_t* zf);
+
 // The zip archive in memory; the bytes must outlive it.
 ZipPtr OpenZipBuffer(const std::string& bytes, int flags, std::string& reason);
 // Reads an entry whole (into out) or only checks it (out null): libzip verifies the checksum
@@ -91,6 +97,9 @@ struct PackedPart {
     std::string Zip;
 };
 bool PackPart(const pugi::xml_document& doc, const std::string& afterDeclaration, std::string& zip,
+              std::string& reason);
+// The same for a text that produce writes, a piece at a time.
+bool PackText(const std::function<bool(pugi::xml_writer&, std::string&)>& produce, std::string& zip,
               std::string& reason);
 
 // A copy of the package with the given parts replaced (or added at the end) and one part left
@@ -110,8 +119,9 @@ struct FileStamp {
 FileStamp StampOf(const std::string& path);
 bool SameStamp(const FileStamp& a, const FileStamp& b);
 
-// Writes a new file of the bytes named backup or, when that name is taken, the first free one
-// with "-2", "-3", ... before its extension; never over an existing file. The file gets the
+// Writes a new file of the bytes named backup or, when a copy is there, numbered after the
+// highest copy there ("-2", "-3", ... before its extension, never the gap a deleted copy left);
+// never over an existing file. The file gets the
 // mode of like and, where the process may, its owner and group, before any byte is in it, and
 // appears complete or not at all. The name used goes to written; false and a reason (UTF-8).
 bool WriteNewBackup(const std::string& backup, std::string_view bytes, const struct stat& like,
@@ -127,15 +137,15 @@ void KeepOwner(const std::string& path, const struct stat& like);
 // Strings in the package escape characters that XML cannot hold as "_xHHHH_".
 std::string DecodeXmlString(std::string_view text);
 std::string EncodeXmlString(std::string_view utf8);
-// The texts of the shared strings part, code page 1251, by index.
-std::vector<std::string> ReadSharedStrings(const pugi::xml_document& doc);
 
 // ---- the sheet (sheet.cpp) -------------------------------------------------------------------
 
 // "AB12" -> column 28, row 12; no "$", nothing else around it.
 bool ParseCellRef(std::string_view ref, std::int32_t& row, std::int32_t& column);
 std::string ColumnLetters(std::int32_t column);
-std::uint64_t CellKey(std::int32_t row, std::int32_t column);
+inline std::uint64_t CellKey(std::int32_t row, std::int32_t column) {
+    return (static_cast<std::uint64_t>(row) << 16) | static_cast<std::uint64_t>(column);
+}
 
 // ---- styles (styles.cpp) ---------------------------------------------------------------------
 
@@ -147,6 +157,12 @@ bool DateTextToSerial(std::string_view text, bool date1904, double& serial);
 }  // namespace xlsx
 
 // The loaded workbook: its file, the parts it changes and what was read from them.
+//
+// The small parts (the workbook, its relationships, the content types, the styles) are kept as
+// parsed documents. The sheet is not: it is read as a stream once on loading, into a compact
+// record of each cell (its place, kind, style and value), and written as a stream on saving,
+// the changed cells put in place of theirs as its text goes by; every other byte of it is
+// copied as it was.
 struct XlsxWorkbook::Impl {
     struct Part {
         std::string Name;  // inside the zip; empty when the package has no such part
@@ -157,50 +173,95 @@ struct XlsxWorkbook::Impl {
     };
     struct ColumnStyle {
         std::int32_t Min = 0, Max = 0;
-        std::string Style;
+        std::uint32_t Style = 0;
+    };
+    // What a cell holds. Number: the text of its <v> (a number cell, no type or "n"); Shared: an
+    // index of the shared strings; Inline: an inline string's text; Text: the text any other
+    // kind reads as (formula strings, errors, booleans, ISO dates); OtherNumber: a <v> under a
+    // type this program does not know, read as a number.
+    enum CellKind : std::uint8_t { kNone, kNumber, kShared, kInline, kText, kOtherNumber };
+    enum Flag : std::uint8_t {
+        kFormula = 1,       // has an <f>
+        kStyleAttr = 2,     // has an s attribute (Style is its value)
+        kChanged = 4,       // the value has been written
+        kStyleChanged = 8,  // the style has been changed
+        kEmitted = 16,      // written out (while saving)
+    };
+    struct Cell {
+        std::int32_t Row = 0;
+        std::uint16_t Column = 0;
+        CellKind Kind = kNone;
+        std::uint8_t Flags = 0;
+        std::uint32_t Style = 0;
+        std::uint32_t Value = 0;  // Shared: the index; otherwise where its text is in values
+    };
+    static constexpr std::uint32_t kNoStyle = 0xFFFFFFFFu;
+    struct Row {
+        std::int32_t Number = 0;
+        std::uint32_t Style = kNoStyle;  // the style the row gives new cells, if any
+    };
+    struct SharedFormula {
+        std::string Si, Text;
+        std::int32_t Row = 0, Column = 0;
     };
 
     std::string path;
     std::string original;  // the file as loaded (or as last saved)
     xlsx::FileStamp stamp;
 
-    Part contentTypes, workbook, workbookRels, sheet, styles;
+    Part contentTypes, workbook, workbookRels, styles;
+    std::string sheetPart;  // its name inside the zip
+    bool sheetChanged = false;
     std::string calcChainPart;
     bool dropCalcChain = false;
 
-    std::vector<std::string> sharedStrings;  // code page 1251
+    // The shared strings, code page 1251, one after the other.
+    std::string stringPool;
+    std::vector<std::uint32_t> stringStarts;  // where each begins, and the end
     bool date1904 = false;
     std::vector<bool> xfIsDate;  // by index of cellXfs
     std::vector<ColumnStyle> columnStyles;
 
-    pugi::xml_node sheetData;
+    // The sheet's index: its rows and cells in order, and the cells written that it did not
+    // have. A sheet changed by a save is indexed again from the saved bytes when next used.
     std::string prefix;  // of the worksheet's elements, "" or e.g. "x:"
-    std::map<std::int32_t, pugi::xml_node> rows;
-    std::unordered_map<std::uint64_t, pugi::xml_node> cells;
+    std::vector<Row> rows;
+    std::vector<Cell> cells, added;
+    std::string values;  // the texts of the cells, each after its length
+    std::vector<std::int32_t> changedRows;
+    std::map<std::uint64_t, SharedFormula> masters;     // cells holding a shared formula's text
+    std::map<std::string, SharedFormula> brokenShared;  // whose holding cell has been written
     bool hasDimension = false;
     std::int32_t dimR1 = 0, dimC1 = 0, dimR2 = 0, dimC2 = 0;
+    std::int32_t loadedDim[4] = {0, 0, 0, 0};
+    bool stale = false;
 
-    std::map<std::string, std::vector<std::pair<std::uint64_t, pugi::xml_node>>> sharedFormulas;
-    bool sharedFormulasIndexed = false;
     std::map<std::size_t, std::size_t> resultXf;  // cell style -> its bold centred variant
     std::map<std::size_t, std::size_t> boldFont;
 
-    // Models of a cell's value elements (<v>, <t>) holding their text in themselves, as the
-    // parser keeps a loaded cell's value: a copy is one node where a new element with a text
-    // child would be two.
-    pugi::xml_document valueModels;
-
     bool LoadPart(zip_t* za, const std::string& name, Part& part, std::string& error);
-    bool IndexSheet(std::string& error);
+    // Whether the machine has the memory the workbook needs, told from the parts' sizes before
+    // they are unpacked; false and a message when it has not.
+    bool MemoryEnough(zip_t* za, const std::string& sharedStringsPart,
+                      const std::string& stylesPart, std::string& error);
+    bool ReadSharedStrings(zip_t* za, const std::string& name, std::string& error);
+    // Reads the sheet into the index.
+    bool IndexSheet(zip_t* za, std::string& error);
+    // Indexes the sheet again from the saved bytes after a save; false when it cannot.
+    bool Fresh();
     void ReadStyles();
-    std::string ValueText(pugi::xml_node c) const;
-    bool CellIsDate(pugi::xml_node c) const;
-    pugi::xml_node FindCell(std::int32_t row, std::int32_t column) const;
-    pugi::xml_node CellForWrite(std::int32_t row, std::int32_t column);
-    void RemoveFormula(pugi::xml_node c, std::uint64_t key);
-    // A new element <local> (with the sheet's prefix) holding text, before before or at the end.
-    pugi::xml_node AddValueElement(pugi::xml_node parent, const char* local, pugi::xml_node before,
-                                   const std::string& text);
+    std::string ValueText(const Cell& c) const;
+    bool IsDateStyle(std::uint32_t xf) const;
+    Cell* FindCell(std::int32_t row, std::int32_t column);
+    Cell* FindAdded(const Cell& probe);
+    std::size_t findHint = 0;  // where the last look in cells ended
+    Cell& CellForWrite(std::int32_t row, std::int32_t column, bool& created);
+    void NoteChange(Cell& c);
+    std::uint32_t PutValue(std::string_view text);
+    std::string_view GetValue(std::uint32_t at) const;
+    // The sheet with the changes, as its text goes by; false and a reason when it cannot be
+    // read again.
+    bool WriteSheet(pugi::xml_writer& out, std::string& reason);
     void EnsureStyles();
     std::size_t ResultStyleOf(std::size_t xf);
     std::size_t BoldFontOf(std::size_t font);
@@ -208,6 +269,9 @@ struct XlsxWorkbook::Impl {
     std::string OutOfMemory() const;
     std::string Damaged(const std::string& detail) const {
         return KV_TEXT("Книга ") + xlsx::Quoted(path) + KV_TEXT(" повреждена: ") + detail + ".";
+    }
+    std::string NotXml(const std::string& part) const {
+        return Damaged(KV_TEXT("часть ") + part + KV_TEXT(" не является правильным XML"));
     }
 };
 

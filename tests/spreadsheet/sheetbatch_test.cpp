@@ -486,6 +486,27 @@ TEST_F(WorkbookRun, StoresTheResultsAndKeepsTheOriginalOncePerRun) {
                                         "service_example.xlsx"}));
 }
 
+TEST_F(WorkbookRun, ARunThatChangesNothingWritesNothing) {
+    session_.Path = test::CopyFixture(dir_, "service_example.xlsx");
+    std::string error;
+    ASSERT_TRUE(Run(error)) << Cp1251ToUtf8(error);
+    EXPECT_TRUE(session_.Stored);
+    const std::string stored = test::ReadAll(session_.Path);
+    const auto stamp = std::filesystem::last_write_time(session_.Path);
+    // The next program run over the processed workbook finds every value in place.
+    for (int run = 0; run < 2; ++run) {
+        session_ = WorkbookSession{session_.Path};
+        ASSERT_TRUE(Run(error)) << Cp1251ToUtf8(error);
+        EXPECT_FALSE(session_.Stored);
+        EXPECT_FALSE(session_.CopyKept);
+    }
+    EXPECT_EQ(test::ReadAll(session_.Path), stored);
+    EXPECT_EQ(std::filesystem::last_write_time(session_.Path), stamp) << "not even rewritten";
+    EXPECT_EQ(dir_.Names(),
+              (std::vector<std::string>{"Kronvel.ini", "service_example.before-kronvel.xlsx",
+                                        "service_example.xlsx"}));
+}
+
 TEST_F(WorkbookRun, TheLoadedModuleServesTheSameCalls) {
     viaModule_ = true;
     session_.Path = test::CopyFixture(dir_, "service_example.xlsx");

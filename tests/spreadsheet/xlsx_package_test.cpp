@@ -193,6 +193,30 @@ TEST(XlsxSave, AnEarlierBackupIsKeptAndTheNextTakesTheNextNumber) {
     EXPECT_EQ(ReadAll(dir.File("book.before-kronvel.xlsx")), states[0]) << "the original";
     EXPECT_EQ(ReadAll(dir.File("book.before-kronvel-2.xlsx")), states[1]);
     EXPECT_EQ(ReadAll(dir.File("book.before-kronvel-3.xlsx")), states[2]);
+
+    // A deleted copy leaves a gap that no later copy fills: the next is numbered after the
+    // highest there, so the numbers keep the order of the runs.
+    const auto save = [&](int run) {
+        XlsxWorkbook wb;
+        MustLoad(wb, path);
+        wb.WriteCell(2, 5, "run " + std::to_string(run));
+        MustSave(wb, WorkbookBackupPath(path));
+    };
+    std::filesystem::remove(dir.File("book.before-kronvel-2.xlsx"));
+    save(4);
+    EXPECT_EQ(ReadAll(dir.File("book.before-kronvel-4.xlsx")), states[3]);
+    for (const char* name :
+         {"book.before-kronvel.xlsx", "book.before-kronvel-3.xlsx", "book.before-kronvel-4.xlsx"})
+        std::filesystem::remove(dir.File(name));
+    test::WriteAll(dir.File("book.before-kronvel-07.xlsx"), "not a number of ours");
+    test::WriteAll(dir.File("book.before-kronvel-x.xlsx"), "nor this");
+    save(5);
+    save(6);
+    EXPECT_EQ(dir.Names(),
+              (std::vector<std::string>{"book.before-kronvel-07.xlsx", "book.before-kronvel-2.xlsx",
+                                        "book.before-kronvel-x.xlsx", "book.before-kronvel.xlsx",
+                                        "book.xlsx"}))
+        << "with no copy left, the plain name comes first again";
 }
 
 TEST(XlsxSave, BackupAndWorkbookKeepTheOriginalsModeAndOwner) {
@@ -363,6 +387,60 @@ TEST(XlsxPackage, SavingALargeSheetDoesNotHoldItsText) {
     EXPECT_EQ(WEXITSTATUS(status), 0)
         << "1: not loaded, 2: not saved, 3: the save's peak is 3/4 of the sheet's text (" << textKiB
         << " KiB) or more, 4: not loaded again, 5: other values read back";
+}
+
+TEST(XlsxPackage, AWorkbookTooLargeForTheMemoryLeftIsRefusedBeforeItIsUnpacked) {
+    // A sheet of 24 MB, within every limit of the package, in a process that may take only a
+    // little more than that: it is refused from the sizes alone, with what it needs and what
+    // there is, before anything is unpacked.
+#if defined(__SANITIZE_ADDRESS__) || KV_HAS_ASAN
+    GTEST_SKIP() << "an address-space limit does not go with the sanitizer's shadow memory";
+#else
+    TempDir dir;
+    const std::string path = dir.File("large.xlsx");
+    {
+        std::string rows;
+        for (int r = 1; rows.size() < (24u << 20); ++r) {
+            const std::string n = std::to_string(r);
+            rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><v>" + n + "</v></c><c r=\"B" + n +
+                    "\" t=\"inlineStr\"><is><t>Person " + n + "</t></is></c></row>";
+        }
+        ASSERT_TRUE(test::MakeZip(path, MinimalWorkbook(rows)));
+    }
+    const std::string before = ReadAll(path);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        malloc_trim(0);
+        long size = 0;
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("VmSize:", 0) == 0) size = std::stol(line.substr(7));
+        const rlim_t limit = static_cast<rlim_t>(size + 32 * 1024) * 1024;
+        const rlimit lim{limit, limit};
+        if (::setrlimit(RLIMIT_AS, &lim) != 0) ::_exit(4);
+        std::ofstream clear("/proc/self/clear_refs");
+        const bool reset = static_cast<bool>(clear << "5" << std::flush);
+        long rss = 0, peak = 0, unused = 0;
+        Memory(rss, unused);
+        XlsxWorkbook wb;
+        std::string error;
+        const bool loaded = wb.Load(path, error);
+        Memory(unused, peak);
+        const std::string text = Cp1251ToUtf8(error);
+        if (loaded) ::_exit(3);
+        if (text.find("Недостаточно памяти") == std::string::npos ||
+            text.find("нужно около") == std::string::npos)
+            ::_exit(1);
+        ::_exit(reset && peak - rss > 8 * 1024 ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: another message, 2: unpacked before refusing, 3: it loaded, 4: no limit";
+    EXPECT_EQ(ReadAll(path), before);
+#endif
 }
 
 TEST(XlsxPackage, OutOfMemoryIsReportedAsSuchNotAsDamage) {

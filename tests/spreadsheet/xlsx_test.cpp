@@ -113,6 +113,29 @@ TEST(XlsxRead, InlineBooleanErrorAndEscapedStrings) {
     EXPECT_EQ(wb.ReadCell(1, 8), "") << "a formula without a cached value";
 }
 
+TEST(XlsxRead, SharedStringsByIndexAndIndexesOutsideTheTable) {
+    TempDir dir;
+    auto parts = MinimalWorkbook(
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>2</v></c>"
+        "<c r=\"C1\" t=\"s\"><v>-1</v></c><c r=\"D1\" t=\"s\"><v>4294967295</v></c>"
+        "<c r=\"E1\" t=\"s\"><v>0</v></c></row>");
+    parts[3].second.insert(parts[3].second.find("</Relationships>"),
+                           "<Relationship Id=\"rId9\" "
+                           "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                           "relationships/sharedStrings\" Target=\"sharedStrings.xml\"/>");
+    parts.emplace_back("xl/sharedStrings.xml",
+                       "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                       "<si><t>zero</t></si><si><r><t>o</t></r><r><rPr/><t>ne</t></r>"
+                       "<rPh><t>x</t></rPh></si></sst>");
+    const std::string path = dir.File("sst.xlsx");
+    ASSERT_TRUE(MakeZip(path, parts));
+    XlsxWorkbook wb;
+    MustLoad(wb, path);
+    EXPECT_EQ(wb.ReadCell(1, 1), "one") << "runs, without the phonetic guide";
+    EXPECT_EQ(wb.ReadCell(1, 5), "zero");
+    for (int column = 2; column <= 4; ++column) EXPECT_EQ(wb.ReadCell(1, column), "") << column;
+}
+
 TEST(XlsxRead, CellsAndRowsWithoutReferencesAndPrefixedElements) {
     TempDir dir;
     const std::string plain = dir.File("plain.xlsx");
@@ -282,6 +305,46 @@ TEST(XlsxWrite, NothingIsWrittenWithoutChanges) {
     MustSave(wb, WorkbookBackupPath(path));
     EXPECT_EQ(ReadAll(path), bytes);
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"calc_example.xlsx"}) << "and no copy";
+}
+
+TEST(XlsxWrite, WritingTheValueACellHoldsIsNoChange) {
+    // Each write on a freshly loaded cell_types.xlsx, and whether it changes the workbook.
+    const struct {
+        int row, column;
+        const char* text;  // UTF-8
+        bool changes;
+    } cases[] = {
+        {1, 2, "Привет, мир", false},  // the shared string's own text
+        {1, 2, "Привет,мир", true},
+        {2, 2, "42", false},
+        {2, 2, "42.5", true},
+        {6, 2, "15.03.2024", false},  // the date of a date cell
+        {6, 2, "16.03.2024", true},
+        {10, 2, "5", true},  // the cached value of a formula: the formula goes
+        {1, 3, "", false},   // an empty cell, or one the sheet does not have
+        {1, 3, "x", true},
+        {2, 2, "", true},
+    };
+    for (const auto& c : cases) {
+        XlsxWorkbook wb;
+        MustLoad(wb, test::FixturePath("cell_types.xlsx"));
+        ASSERT_TRUE(wb.WriteCell(c.row, c.column, Utf8ToCp1251(c.text)));
+        EXPECT_EQ(wb.Changed(), c.changes) << c.row << "," << c.column << " " << c.text;
+    }
+    // Styling a cell that already has the result style is no change either.
+    TempDir dir;
+    const std::string path = CopyFixture(dir, "service_example.xlsx");
+    {
+        XlsxWorkbook wb;
+        MustLoad(wb, path);
+        ASSERT_TRUE(wb.SetResultCellsStyle(5, 5, 7));
+        EXPECT_TRUE(wb.Changed());
+        MustSave(wb);
+    }
+    XlsxWorkbook wb;
+    MustLoad(wb, path);
+    ASSERT_TRUE(wb.SetResultCellsStyle(5, 5, 7));
+    EXPECT_FALSE(wb.Changed());
 }
 
 TEST(XlsxWrite, AnOverwrittenCellHoldsOneValueOfTheNewKind) {

@@ -67,6 +67,7 @@ class TForm1 : public QWidget, public SheetRunOwner {
     // Moves the window to the screen's top-left corner and shows SpeedButton3.
     void WorkbookOpened() override;
     QProgressBar* BatchGauge() const override { return Gauge1; }
+    void ShowBatchNote(const QString& note) override;
 
     // ---- handlers
     void Timer1Timer();
@@ -109,8 +110,8 @@ class TForm1 : public QWidget, public SheetRunOwner {
     // Shows or hides a menu item; a hidden item keeps answering its shortcut while enabled.
     void ShowMenuItem(QAction* item, bool shown);
     void RebuildPopupMenu1();
-    // The window's outer size; fixed pages cannot be resized, the service page can, with a
-    // maximise box.
+    // The window's size: the client area's for the fixed pages, which cannot be resized; the
+    // outer size for the service page, which can, with a maximise box.
     void SetWindowSize(int width, int height, bool sizeable);
     QSize OuterSize() const;
     void ShowStatusTime();
@@ -124,7 +125,7 @@ class TForm1 : public QWidget, public SheetRunOwner {
     bool closing_ = false;
     QAction* N9;  // separators
     QAction* N12;
-    QString statusNote_;       // a start-up message shown in the status line
+    QString statusNote_;       // a start-up or batch message shown in the status line
     int statusNoteTicks_ = 0;  // for so many more timer ticks
 };
 

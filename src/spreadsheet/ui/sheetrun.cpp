@@ -114,7 +114,14 @@ void SheetRun::RunBatch(QWidget* page, const Batch& batch) {
         gauge->setValue(gauge->minimum());
         gauge->hide();
     }
-    if (!ok) ShowError(window, ToQ(error));
+    if (!ok) {
+        ShowError(window, ToQ(error));
+        return;
+    }
+    if (owner_)
+        owner_->ShowBatchNote(session_.Stored ? QString()
+                                              : ToQ(KV_TEXT("Расчет не изменил ни одной ячейки: "
+                                                            "книга и ее копия не записаны.")));
 }
 
 }  // namespace kv::ui

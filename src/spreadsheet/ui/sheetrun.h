@@ -27,6 +27,8 @@ class SheetRunOwner {
     virtual void WorkbookOpened() = 0;
     // The activity gauge shown while a batch runs; null when there is none.
     virtual QProgressBar* BatchGauge() const = 0;
+    // A note about the last batch for the status line; an empty one takes the last away.
+    virtual void ShowBatchNote(const QString& note) = 0;
 
   protected:
     ~SheetRunOwner() = default;
@@ -56,8 +58,9 @@ class SheetRun : public QObject {
     using Batch =
         std::function<bool(Workbook& sheet, const SheetScanHooks& hooks, std::string& error)>;
     // Runs a batch on the open workbook and stores the results, with the activity gauge shown
-    // and pending events let through after every row. Without an open workbook it only says
-    // so. A batch started while another runs (from a pause of the first) is ignored.
+    // and pending events let through after every row; when it changes no cell, nothing is
+    // written and the status line says so. Without an open workbook it only says so. A batch
+    // started while another runs (from a pause of the first) is ignored.
     void RunBatch(QWidget* page, const Batch& batch);
 
   private:

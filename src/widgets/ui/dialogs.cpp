@@ -25,14 +25,22 @@ class QtDialogs final : public UserDialogs {
                                      QMessageBox::No) == QMessageBox::Yes;
     }
     Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& text) override {
+        // Russian whether or not Qt's own translation is installed.
+        return AskThreeWay(parent, title, text,
+                           {ToQ(KV_TEXT("Да")), ToQ(KV_TEXT("Нет")), ToQ(KV_TEXT("Отмена"))},
+                           Answer::Yes);
+    }
+    Answer AskThreeWay(QWidget* parent, const QString& title, const QString& text,
+                       const QStringList& words, Answer enterAnswer) override {
         QMessageBox box(QMessageBox::Question, title, text,
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
-        box.setDefaultButton(QMessageBox::Yes);
+        const QMessageBox::StandardButton buttons[] = {QMessageBox::Yes, QMessageBox::No,
+                                                       QMessageBox::Cancel};
+        for (int i = 0; i < 3 && i < words.size(); ++i) box.button(buttons[i])->setText(words[i]);
+        box.setDefaultButton(enterAnswer == Answer::Yes  ? QMessageBox::Yes
+                             : enterAnswer == Answer::No ? QMessageBox::No
+                                                         : QMessageBox::Cancel);
         box.setEscapeButton(QMessageBox::Cancel);
-        // Russian whether or not Qt's own translation is installed.
-        box.button(QMessageBox::Yes)->setText(ToQ(KV_TEXT("Да")));
-        box.button(QMessageBox::No)->setText(ToQ(KV_TEXT("Нет")));
-        box.button(QMessageBox::Cancel)->setText(ToQ(KV_TEXT("Отмена")));
         switch (box.exec()) {
             case QMessageBox::Yes:
                 return Answer::Yes;

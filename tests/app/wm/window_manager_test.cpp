@@ -27,6 +27,7 @@
 #include "calculator/ui/calcpage.h"
 #include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
+#include "widgets/ui/radiogroup.h"
 #include "widgets/ui/recording_dialogs.h"
 
 namespace kv::ui {
@@ -203,6 +204,27 @@ TEST_F(UnderWindowManager, TheWindowsClassIsTheMenuEntrysStartupWMClass) {
         if (line.rfind("StartupWMClass=", 0) == 0) startupClass = line.substr(15);
     EXPECT_EQ(windowClass, "Kronvel");
     EXPECT_EQ(windowClass, startupClass);
+}
+
+// The window manager draws a frame: the fixed pages keep the room they were laid out for,
+// before and after the length-of-service page (which has a frame size of its own).
+TEST_F(UnderWindowManager, TheCalculatorPageKeepsItsSize) {
+    TForm1& f = Start();
+    const QSize start = f.size();
+    EXPECT_EQ(start, QSize(583, 378));
+    for (int page : {3, 0, 1, 3, 2, 0}) {
+        f.TN1->setCurrentIndex(page);
+        QTest::qWait(100);  // the window manager's answer to the new size
+        if (page == 0 || page == 2) {
+            EXPECT_EQ(f.size(), start) << "page " << page;
+        }
+        if (page == 1) {
+            EXPECT_EQ(f.size(), QSize(630, 378));
+        }
+    }
+    // The page's groups get the room they ask for.
+    const QWidget& rules = *f.CalcPage->RadioGroup2;
+    EXPECT_GE(rules.height(), rules.minimumSizeHint().height());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -248,6 +249,15 @@ TEST_F(SheetWindow, TheServiceBatchWritesTheWorkedExampleInBold) {
               std::string::npos);
     EXPECT_TRUE(s.EditCDays->text().isEmpty() || s.EditCDays->text() == "0")
         << "the page's result fields are not touched";
+
+    // Run again, the batch finds its results in place: nothing is written, and the status line
+    // says so.
+    const std::string stored = test::ReadAll(book);
+    s.BitBtn9->click();
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    EXPECT_EQ(test::ReadAll(book), stored);
+    EXPECT_TRUE(f.Label20->text().contains(ToQ(KV_TEXT("Расчет не изменил"))))
+        << f.Label20->text().toStdString();
 
     // From the top panel on the service page as well; on the calendar page it does nothing.
     std::filesystem::remove(book);

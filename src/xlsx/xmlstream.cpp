@@ -1,0 +1,369 @@
+// Reading XML a node or an element at a time: the scanner of one node in a text held whole, the
+// pieces of a tag, character data with its entities, and the stream that unpacks a part as far
+// as the next node needs.
+#include "xlsx/xmlstream.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "text/strings.h"
+#include "xlsx/xlsximpl.h"
+
+namespace kv {
+namespace xlsx {
+
+namespace {
+
+bool IsSpace(char ch) {
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
+}
+
+// A name ends at a blank, "/", ">", "=" or the end.
+std::size_t NameEnd(std::string_view data, std::size_t at) {
+    while (at < data.size()) {
+        const char ch = data[at];
+        if (IsSpace(ch) || ch == '/' || ch == '>' || ch == '=' || ch == '<') break;
+        ++at;
+    }
+    return at;
+}
+
+bool NameStart(char ch) {
+    const auto u = static_cast<unsigned char>(ch);
+    return std::isalpha(u) || ch == '_' || ch == ':' || u >= 0x80;
+}
+
+}  // namespace
+
+ScanResult ScanNode(std::string_view data, std::size_t at, bool final, Node& node) {
+    const ScanResult more = final ? ScanResult::Bad : ScanResult::More;
+    node.Name = {};
+    if (data[at] != '<') {
+        const std::size_t lt = data.find('<', at);
+        if (lt == std::string_view::npos && !final) return ScanResult::More;
+        node.Kind = NodeKind::Text;
+        node.End = lt == std::string_view::npos ? data.size() : lt;
+        return ScanResult::Ok;
+    }
+    if (at + 1 >= data.size()) return more;
+    const char second = data[at + 1];
+    const auto until = [&](std::size_t from, std::string_view close) {
+        const std::size_t end = data.find(close, from);
+        if (end == std::string_view::npos) return more;
+        node.Kind = NodeKind::Other;
+        node.End = end + close.size();
+        return ScanResult::Ok;
+    };
+    if (second == '?') return until(at + 2, "?>");
+    if (second == '!') {
+        const std::string_view rest = data.substr(at);
+        constexpr std::string_view kComment = "<!--", kCdata = "<![CDATA[";
+        if (rest.substr(0, kComment.size()) == kComment) return until(at + 4, "-->");
+        if (rest.substr(0, kCdata.size()) == kCdata) return until(at + 9, "]]>");
+        if (!final &&
+            (kComment.substr(0, rest.size()) == rest || kCdata.substr(0, rest.size()) == rest))
+            return ScanResult::More;
+        // A document type, with its internal subset in brackets.
+        int depth = 0;
+        char quote = 0;
+        for (std::size_t i = at + 2; i < data.size(); ++i) {
+            const char ch = data[i];
+            if (quote) {
+                if (ch == quote) quote = 0;
+            } else if (ch == '"' || ch == '\'') {
+                quote = ch;
+            } else if (ch == '[') {
+                ++depth;
+            } else if (ch == ']') {
+                --depth;
+            } else if (ch == '>' && depth <= 0) {
+                node.Kind = NodeKind::Other;
+                node.End = i + 1;
+                return ScanResult::Ok;
+            }
+        }
+        return more;
+    }
+    if (second == '/') {
+        const std::size_t nameEnd = NameEnd(data, at + 2);
+        std::size_t i = nameEnd;
+        while (i < data.size() && IsSpace(data[i])) ++i;
+        if (i >= data.size()) return more;
+        if (data[i] != '>' || nameEnd == at + 2) return ScanResult::Bad;
+        node.Kind = NodeKind::End;
+        node.Name = data.substr(at + 2, nameEnd - at - 2);
+        node.End = i + 1;
+        return ScanResult::Ok;
+    }
+    if (!NameStart(second)) return ScanResult::Bad;
+    const std::size_t nameEnd = NameEnd(data, at + 1);
+    char quote = 0;
+    for (std::size_t i = nameEnd; i < data.size(); ++i) {
+        const char ch = data[i];
+        if (quote) {
+            if (ch == quote) quote = 0;
+            if (ch == '<') return ScanResult::Bad;
+        } else if (ch == '"' || ch == '\'') {
+            quote = ch;
+        } else if (ch == '<') {
+            return ScanResult::Bad;
+        } else if (ch == '>') {
+            node.Kind = data[i - 1] == '/' && i - 1 >= nameEnd ? NodeKind::Empty : NodeKind::Start;
+            node.Name = data.substr(at + 1, nameEnd - at - 1);
+            node.End = i + 1;
+            return ScanResult::Ok;
+        }
+    }
+    return more;
+}
+
+ScanResult ScanElement(std::string_view data, std::size_t at, bool final, std::size_t& end) {
+    Node node;
+    ScanResult r = ScanNode(data, at, final, node);
+    if (r != ScanResult::Ok) return r;
+    if (node.Kind == NodeKind::Empty) {
+        end = node.End;
+        return ScanResult::Ok;
+    }
+    if (node.Kind != NodeKind::Start) return ScanResult::Bad;
+    std::vector<std::string_view> open{node.Name};
+    std::size_t pos = node.End;
+    for (;;) {
+        if (pos >= data.size()) return final ? ScanResult::Bad : ScanResult::More;
+        r = ScanNode(data, pos, final, node);
+        if (r != ScanResult::Ok) return r;
+        if (node.Kind == NodeKind::Start) {
+            open.push_back(node.Name);
+        } else if (node.Kind == NodeKind::End) {
+            if (node.Name != open.back()) return ScanResult::Bad;
+            open.pop_back();
+            if (open.empty()) {
+                end = node.End;
+                return ScanResult::Ok;
+            }
+        }
+        pos = node.End;
+    }
+}
+
+bool ParseAttributes(std::string_view tag, std::vector<Attr>& attrs) {
+    attrs.clear();
+    std::size_t i = NameEnd(tag, 1);
+    for (;;) {
+        while (i < tag.size() && IsSpace(tag[i])) ++i;
+        if (i >= tag.size()) return false;
+        if (tag[i] == '>' || (tag[i] == '/' && i + 1 < tag.size() && tag[i + 1] == '>'))
+            return true;
+        const std::size_t nameStart = i;
+        i = NameEnd(tag, i);
+        if (i == nameStart) return false;
+        Attr a;
+        a.Name = tag.substr(nameStart, i - nameStart);
+        while (i < tag.size() && IsSpace(tag[i])) ++i;
+        if (i >= tag.size() || tag[i] != '=') return false;
+        ++i;
+        while (i < tag.size() && IsSpace(tag[i])) ++i;
+        if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) return false;
+        a.Quote = tag[i];
+        const std::size_t close = tag.find(a.Quote, i + 1);
+        if (close == std::string_view::npos) return false;
+        a.Raw = tag.substr(i + 1, close - i - 1);
+        attrs.push_back(a);
+        i = close + 1;
+    }
+}
+
+const Attr* FindAttr(const std::vector<Attr>& attrs, std::string_view name) {
+    for (const Attr& a : attrs)
+        if (a.Name == name) return &a;
+    return nullptr;
+}
+
+void AppendUnescaped(std::string& out, std::string_view raw) {
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        const std::size_t special = raw.find_first_of("&\r", i);
+        if (special == std::string_view::npos) {
+            out.append(raw.substr(i));
+            return;
+        }
+        out.append(raw.substr(i, special - i));
+        i = special;
+        if (raw[i] == '\r') {
+            // Line ends read as a line feed, as an XML processor reads them.
+            out.push_back('\n');
+            i += i + 1 < raw.size() && raw[i + 1] == '\n' ? 2 : 1;
+            continue;
+        }
+        const std::size_t semi = raw.find(';', i);
+        const std::string_view entity = semi == std::string_view::npos || semi - i > 12
+                                            ? std::string_view()
+                                            : raw.substr(i + 1, semi - i - 1);
+        static constexpr std::pair<std::string_view, char> kNamed[] = {
+            {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
+        bool done = false;
+        for (const auto& [name, ch] : kNamed) {
+            if (entity == name) {
+                out.push_back(ch);
+                done = true;
+            }
+        }
+        if (!done && entity.size() >= 2 && entity[0] == '#') {
+            const bool hex = entity[1] == 'x' || entity[1] == 'X';
+            const std::string_view digits = entity.substr(hex ? 2 : 1);
+            unsigned cp = 0;
+            const auto res =
+                std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
+            if (!digits.empty() && res.ec == std::errc() &&
+                res.ptr == digits.data() + digits.size() && cp > 0 && cp <= 0x10FFFF) {
+                AppendUtf8(out, cp);
+                done = true;
+            }
+        }
+        if (done) {
+            i = semi + 1;
+        } else {
+            out.push_back('&');
+            ++i;
+        }
+    }
+}
+
+std::string Unescaped(std::string_view raw) {
+    if (raw.find_first_of("&\r") == std::string_view::npos) return std::string(raw);
+    std::string out;
+    AppendUnescaped(out, raw);
+    return out;
+}
+
+void AppendEscaped(std::string& out, std::string_view text, bool attribute) {
+    for (const char ch : text) {
+        switch (ch) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                if (attribute)
+                    out += "&quot;";
+                else
+                    out.push_back(ch);
+                break;
+            case '\t':
+            case '\n':
+            case '\r':
+                if (attribute) {
+                    out += "&#" + std::to_string(static_cast<int>(ch)) + ";";
+                } else {
+                    out.push_back(ch);
+                }
+                break;
+            default:
+                out.push_back(ch);
+        }
+    }
+}
+
+std::string OwnText(std::string_view element) {
+    std::string out;
+    Node node;
+    if (ScanNode(element, 0, true, node) != ScanResult::Ok || node.Kind != NodeKind::Start)
+        return out;
+    std::size_t pos = node.End;
+    while (pos < element.size()) {
+        if (ScanNode(element, pos, true, node) != ScanResult::Ok) break;
+        if (node.Kind == NodeKind::End) break;
+        if (node.Kind == NodeKind::Text) {
+            AppendUnescaped(out, element.substr(pos, node.End - pos));
+        } else if (node.Kind == NodeKind::Other && element.substr(pos, 9) == "<![CDATA[") {
+            out.append(element.substr(pos + 9, node.End - pos - 12));
+        } else if (node.Kind == NodeKind::Start) {
+            std::size_t end = 0;
+            if (ScanElement(element, pos, true, end) != ScanResult::Ok) break;
+            node.End = end;
+        }
+        pos = node.End;
+    }
+    return out;
+}
+
+// ---- the stream ------------------------------------------------------------------------------
+
+XmlStream::XmlStream(zip_t* za, zip_uint64_t index, std::uint64_t limit) : limit_(limit) {
+    file_ = zip_fopen_index(za, index, 0);
+    if (!file_) reason_ = ZipCause(za);
+}
+
+XmlStream::~XmlStream() {
+    if (file_) zip_fclose(file_);
+}
+
+bool XmlStream::Fill(std::size_t atLeast) {
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::size_t got = 0;
+    while (!eof_ && got < atLeast) {
+        const std::size_t used = buf_.size();
+        buf_.resize(used + kChunk);
+        const zip_int64_t n = zip_fread(file_, buf_.data() + used, kChunk);
+        if (n < 0) {
+            buf_.resize(used);
+            reason_ = ZipCause(file_);
+            return false;
+        }
+        buf_.resize(used + static_cast<std::size_t>(n));
+        if (n == 0) eof_ = true;
+        got += static_cast<std::size_t>(n);
+        read_ += static_cast<std::uint64_t>(n);
+        if (read_ > limit_) {
+            reason_ = kTooLarge;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool XmlStream::Next(bool whole) {
+    if (!file_ || Failed()) return false;
+    // What has been handed out goes, once there is enough of it to be worth moving the rest.
+    if (next_ > 0 && (next_ >= 256 * 1024 || next_ == buf_.size())) {
+        buf_.erase(0, next_);
+        next_ = 0;
+    }
+    for (;;) {
+        if (next_ >= buf_.size()) {
+            if (eof_) return false;
+            if (!Fill(1)) return false;
+            continue;
+        }
+        const std::string_view data(buf_);
+        Node node;
+        ScanResult r = ScanNode(data, next_, eof_, node);
+        if (r == ScanResult::Ok && whole && node.Kind == NodeKind::Start) {
+            std::size_t end = 0;
+            r = ScanElement(data, next_, eof_, end);
+            if (r == ScanResult::Ok) node.End = end;
+        }
+        if (r == ScanResult::Ok) {
+            begin_ = next_;
+            node_ = node;
+            whole_ = whole && node.Kind == NodeKind::Start;
+            next_ = node.End;
+            return true;
+        }
+        if (r == ScanResult::Bad || eof_) {
+            reason_ = "xml";
+            return false;
+        }
+        // The node goes on: read at least as much again as is waiting, so that a long node is
+        // scanned a bounded number of times.
+        if (!Fill(std::max<std::size_t>(64 * 1024, buf_.size() - next_))) return false;
+    }
+}
+
+}  // namespace xlsx
+}  // namespace kv
