@@ -8,9 +8,12 @@ set(KV_APP_ID "org.example.kronvel")  # the desktop entry's and the metadata's n
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 install(TARGETS kronvel-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+set(KV_INSTALLED_BINARIES ${CMAKE_INSTALL_BINDIR}/kronvel-cli)
 if(KRONVEL_BUILD_UI)
     install(TARGETS kronvel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     install(TARGETS kronvel_xlsx LIBRARY DESTINATION ${KV_INSTALL_MODULEDIR})
+    list(APPEND KV_INSTALLED_BINARIES ${CMAKE_INSTALL_BINDIR}/kronvel
+         ${KV_INSTALL_MODULEDIR}/libkronvel_xlsx.so)
     install(FILES ${KV_PACKAGING}/${KV_APP_ID}.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
     install(FILES ${KV_PACKAGING}/${KV_APP_ID}.metainfo.xml
@@ -23,6 +26,20 @@ if(KRONVEL_BUILD_UI)
                 RENAME kronvel.png)
     endforeach()
 endif()
+
+# A stripped install (cmake --install --strip, and the package) also drops the compiler's
+# version notes (.comment), as Debian's own strip does.
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        foreach(file ${KV_INSTALLED_BINARIES})
+            execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                                    \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\"
+                            RESULT_VARIABLE failed)
+            if(failed)
+                message(FATAL_ERROR \"objcopy failed on \${file}\")
+            endif()
+        endforeach()
+    endif()")
 
 # Manual pages and the changelog are installed compressed, as Debian wants them.
 set(KV_MAN_PAGES kronvel-cli.1)
@@ -65,6 +82,13 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://${KV_MAKER_WEB}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Added to what the libraries need: Qt's own texts (file dialogs, standard buttons) are Russian
+# only with its translations.
+if(KRONVEL_BUILD_UI)
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
+endif()
+# No maintainer scripts: CPack's ldconfig calls are taken out again (the module is private).
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/DebNoScripts.cmake)
 # The control file takes one description: the summary line, then English and Russian paragraphs.
 file(READ ${KV_PACKAGING}/description.txt CPACK_DEBIAN_PACKAGE_DESCRIPTION)
 string(STRIP "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}" CPACK_DEBIAN_PACKAGE_DESCRIPTION)

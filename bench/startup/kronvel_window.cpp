@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(kv::ui::ApplicationTitle());
+    kv::ui::SetUpApplication(app);
     QTemporaryDir folder;
     if (!folder.isValid()) return 2;
     kv::ui::Program program(folder.path());

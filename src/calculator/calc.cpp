@@ -95,6 +95,12 @@ std::string CalcMessageText(CalcMessageId id, std::string_view fieldText) {
         case CalcMessageId::Range:
             return KV_TEXT("Результат лежит за пределами 1583-9999 годов: \"Кол-во Дней\"=") +
                    std::string(fieldText) + KV_TEXT(" слишком велико !");
+        case CalcMessageId::Early1:
+            return KV_TEXT("Результат лежит за пределами 1583-9999 годов: \"Дата1\"=") +
+                   std::string(fieldText) + KV_TEXT(" раньше 1583 года !");
+        case CalcMessageId::Early2:
+            return KV_TEXT("Результат лежит за пределами 1583-9999 годов: \"Дата2\"=") +
+                   std::string(fieldText) + KV_TEXT(" раньше 1583 года !");
     }
     return {};
 }
@@ -204,9 +210,11 @@ CalcMessage CalcCountedDays(CalcFields& fields, int mode, unsigned flags, kvCale
             Date first;
             if (!TextToDate(fields.Date1, first)) return Report(CalcMessageId::M1, fields.Date1);
             if (CountTooLarge(fields.DayCount)) return OutOfYears(fields);
-            const bool inYears = first.Year >= 1 && first.Year <= kLastDate.Year;
-            if (inYears && first.Year >= GregorianFirstYear &&
-                StepsLeaveTheYears(first, StepsFor(fields), true))
+            // No day before 1583 has a weekday: stepping from there would skip to 1583 and
+            // give a date that is no answer.
+            if (first.Year < GregorianFirstYear) return Report(CalcMessageId::Early1, fields.Date1);
+            const bool inYears = first.Year <= kLastDate.Year;
+            if (inYears && StepsLeaveTheYears(first, StepsFor(fields), true))
                 return OutOfYears(fields);
             Date last;
             if (!calendar.AddDaysSkipping(flags, first.Year, first.Month, first.Day,
@@ -227,6 +235,8 @@ CalcMessage CalcCountedDays(CalcFields& fields, int mode, unsigned flags, kvCale
             if (!TextToDate(fields.Date1, first)) return Report(CalcMessageId::M1, fields.Date1);
             if (!TextToDate(fields.Date2, last)) return Report(CalcMessageId::M2, fields.Date2);
             if (DateKey(last) < DateKey(first)) return Report(CalcMessageId::M3);
+            // Days before 1583 cannot be counted, so a count from there would be too small.
+            if (first.Year < GregorianFirstYear) return Report(CalcMessageId::Early1, fields.Date1);
             // The days that stepping would count, so that the count from Date1 to Date2 is the
             // N that steps from Date1 to Date2. A count that cannot see the holidays (an
             // unreadable year file, a year the calendar cannot show) would give a wrong figure:
@@ -246,7 +256,8 @@ CalcMessage CalcCountedDays(CalcFields& fields, int mode, unsigned flags, kvCale
             Date last;
             if (!TextToDate(fields.Date2, last)) return Report(CalcMessageId::M2, fields.Date2);
             if (CountTooLarge(fields.DayCount)) return OutOfYears(fields);
-            const bool inYears = last.Year >= GregorianFirstYear && last.Year <= kLastDate.Year;
+            if (last.Year < GregorianFirstYear) return Report(CalcMessageId::Early2, fields.Date2);
+            const bool inYears = last.Year <= kLastDate.Year;
             if (inYears && StepsLeaveTheYears(last, StepsFor(fields), false))
                 return OutOfYears(fields);
             Date first;

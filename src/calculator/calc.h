@@ -28,8 +28,9 @@ enum RestDayRule : int {
 };
 
 // The messages a calculation can report (M1..M3 wrong input, S1..S5 internal, Range a day count
-// that would take the result out of the years 1583..9999).
-enum class CalcMessageId { None, M1, M2, M3, S1, S2, S3, S4, S5, Range };
+// that would take the result out of the years 1583..9999, Early1 and Early2 a Date1 or Date2
+// before 1583 where days are counted by weekday or holiday: there is no calendar to count in).
+enum class CalcMessageId { None, M1, M2, M3, S1, S2, S3, S4, S5, Range, Early1, Early2 };
 struct CalcMessage {
     CalcMessageId Id = CalcMessageId::None;
     std::string Text;  // code page 1251, exactly as shown to the user
@@ -44,7 +45,8 @@ struct CalcChoices {
     bool Periods = false;         // data type "Периоды"
 };
 
-// The text of a message exactly as the user sees it; M1, M2 and Range quote the field's text.
+// The text of a message exactly as the user sees it; M1, M2, Range, Early1 and Early2 quote the
+// field's text.
 std::string CalcMessageText(CalcMessageId id, std::string_view fieldText = {});
 
 // The days a rest-day rule and the holiday switch leave out (DaySkipFlags).
@@ -57,8 +59,10 @@ CalcMessage CalcAllDays(CalcFields& fields, int mode);
 // Periods in years/months/days; a mode of 0 or below computes Period2, 2 or above Period1.
 void CalcPeriods(CalcFields& fields, int mode);
 // Only the days the flags keep count, stepped and counted by the calendar, which shows the same
-// date afterwards. A step the calendar cannot make reports S1; a day count it cannot make (a
-// year file that cannot be read, a year it cannot show) reports S3 rather than a wrong figure.
+// date afterwards. A start (Date1, or Date2 stepping back) before 1583 reports Early1 or Early2
+// whatever the count: no day before 1583 has a weekday, so nothing there can be counted. A step
+// the calendar cannot make reports S1; a day count it cannot make (a year file that cannot be
+// read, a year it cannot show) reports S3 rather than a wrong figure.
 CalcMessage CalcCountedDays(CalcFields& fields, int mode, unsigned flags, kvCalendar& calendar);
 // Dispatch of one date calculation by rule and holiday switch: all days with neither, nothing
 // for a rule outside 0..3 (-1: none selected), the counted days otherwise.

@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+namespace kv {
+class kvCalendar;
+}
+
 namespace kv::cli {
 
 // Exit statuses.
@@ -51,8 +55,22 @@ int IntOption(const ParsedArgs& parsed, const std::string& name, int fallback, i
 // The data folder (app/datadir.h: --dir, KRONVEL_DATA_DIR, the portable copy's folder or the
 // per-user folder), with a trailing "/". Throws UsageError naming the folder when it cannot be
 // read, or for DataUse::Write cannot be written; the per-user folder is created first.
+// The per-user folder made by this call is filled as the window's first start fills it (the
+// official calendar's years and the current year), and one line on standard error says so.
 enum class DataUse { Read, Write };
 std::string DataDir(const ParsedArgs& parsed, DataUse use = DataUse::Read);
+
+// A count with the holidays on that reaches a year without a year file in the data folder
+// (the one DataDir() chose) counts that year as one without holidays. One line on standard
+// error says so, once per year and run, naming the year and the command that fills its file;
+// the exit status stays as it is. Every counting command reports its years here: directly, or
+// through the calendar it counts with.
+void NoteMissingYearFiles(int firstYear, int lastYear);
+void NoteMissingYearFiles(kvCalendar& calendar);
+
+// The last step of DataDir() (datafolder.cpp): remembers the folder for the notes above and
+// fills it when DataDir() has just made it. givenDir is --dir as typed (empty without it).
+void UseDataFolder(const std::string& folder, const std::string& givenDir, bool created);
 
 // Code page 1251 text to UTF-8 lines on a stream.
 void PrintLine(std::ostream& out, std::string_view text1251);

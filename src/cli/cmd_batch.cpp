@@ -37,6 +37,7 @@ int RunBatch(const std::vector<std::string>& args) {
     calendar.ReadOnly = true;
     calendar.HolidayYesAutoSaveToFile = false;
     calendar.KeepYearFiles = true;
+    NoteMissingYearFiles(calendar);
     FieldsBatchCalculator calculator(choices, calendar,
                                      [&file](std::size_t line, const CalcMessage& message) {
                                          std::cerr << "kronvel-cli: " << file << ": строка " << line

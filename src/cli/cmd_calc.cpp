@@ -35,6 +35,7 @@ int RunCalc(const std::vector<std::string>& args) {
     kvCalendar calendar(Today(), dir);
     calendar.ReadOnly = true;
     calendar.HolidayYesAutoSaveToFile = false;
+    NoteMissingYearFiles(calendar);
     const CalcMessage message = Calculate(fields, choices, calendar);
 
     PrintLine(std::cout, "Date1=" + fields.Date1);

@@ -1,5 +1,6 @@
-// kronvel-cli holidays show|fill: the marks of a year file, and filling a year file with the
-// official production calendar as the holidays page's menu command does.
+// kronvel-cli holidays show|fill|import: the marks of a year file, filling a year file with the
+// official production calendar as the holidays page's menu command does, and importing a
+// published calendar file.
 
 #include <cstdint>
 #include <iostream>
@@ -7,8 +8,10 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "holidays/calendarimport.h"
 #include "holidays/kvcalendar.h"
 #include "holidays/officialcalendar.h"
+#include "holidays/worknorm.h"
 #include "text/strings.h"
 
 namespace kv::cli {
@@ -43,15 +46,70 @@ int PrintMarks(const kvCalendar& calendar, int year) {
     return kDone;
 }
 
+const char* TableWord(TableAgreement agreement) {
+    switch (agreement) {
+        case TableAgreement::Same:
+            return "same";
+        case TableAgreement::Differs:
+            return "differs";
+        case TableAgreement::Outside:
+            return "none";
+    }
+    return "none";
+}
+
+// Reads and checks the whole file first; only a file without faults writes year files.
+int Import(const std::vector<std::string>& rest, const char* form) {
+    const ParsedArgs parsed = ParseArgs(rest, {"--keep"}, {"--dir"});
+    if (parsed.Positional.size() != 1)
+        throw UsageError{std::string("команде holidays import нужен один файл FILE: ") + form +
+                         NotAnOptionHint(parsed)};
+    PublishedCalendar published;
+    std::string error;
+    if (!ReadPublishedCalendar(parsed.Positional[0], published, error)) {
+        PrintLine(std::cerr, "kronvel-cli: " + error);
+        return kBadUsage;
+    }
+    const std::string dir = DataDir(parsed, DataUse::Write);
+    kvCalendar calendar(Date{static_cast<u16>(published.Years.front().Year), 1, 1}, dir);
+    calendar.HolidayYesAutoSaveToFile = false;
+    calendar.ReadOnly = true;
+    const ImportOutcome outcome = ImportPublishedCalendar(
+        published, [&](int year) { return calendar.HolidayFilePath(static_cast<u16>(year)); },
+        parsed.Has("--keep"));
+    for (const PublishedYear& y : published.Years) {
+        const std::string differences = CheckStatedTotals(y, PublishedYearMarks(y));
+        if (!differences.empty()) PrintLine(std::cerr, "kronvel-cli: " + differences);
+    }
+    for (const ImportedYear& y : outcome.Written) {
+        const YearFigures figures = FiguresOfMarks(y.Year, y.Marks);
+        std::cout << y.Year << '\t' << figures.WorkingDays << '\t' << figures.ShortenedDays << '\t'
+                  << HoursText(figures.Norm40Tenths) << '\t'
+                  << TableWord(CompareWithTable(y.Year, figures)) << '\n';
+    }
+    std::cout.flush();
+    if (!outcome.Ok) {
+        PrintLine(std::cerr, "kronvel-cli: " + outcome.Error);
+        return kBadUsage;
+    }
+    if (!std::cout) {
+        std::cerr << "kronvel-cli: не удалось вывести итоги на стандартный вывод\n";
+        return kBadUsage;
+    }
+    return kDone;
+}
+
 }  // namespace
 
 int RunHolidays(const std::vector<std::string>& args) {
     const char* kForm =
-        "holidays show [--dir DIR] YEAR или holidays fill [--dir DIR] [--keep] YEAR";
-    if (args.empty() || (args[0] != "show" && args[0] != "fill"))
-        throw UsageError{std::string("команде holidays нужно show или fill: ") + kForm};
-    const bool fill = args[0] == "fill";
+        "holidays show [--dir DIR] YEAR, holidays fill [--dir DIR] [--keep] YEAR или holidays "
+        "import [--dir DIR] [--keep] FILE";
+    if (args.empty() || (args[0] != "show" && args[0] != "fill" && args[0] != "import"))
+        throw UsageError{std::string("команде holidays нужно show, fill или import: ") + kForm};
     const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (args[0] == "import") return Import(rest, kForm);
+    const bool fill = args[0] == "fill";
     const ParsedArgs parsed = ParseArgs(
         rest, fill ? std::vector<std::string>{"--keep"} : std::vector<std::string>{}, {"--dir"});
     if (parsed.Positional.size() != 1)

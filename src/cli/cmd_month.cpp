@@ -43,6 +43,7 @@ int RunMonth(const std::vector<std::string>& args) {
         return kBadUsage;
     }
     const DayCounts c = calendar.CountMonthDays();
+    NoteMissingYearFiles(year, year);
     std::cout << "WorkDays=" << c.WorkDays << "\n"
               << "Saturdays=" << c.Saturdays << "\n"
               << "Sundays=" << c.Sundays << "\n"

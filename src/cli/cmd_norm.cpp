@@ -128,10 +128,7 @@ int RunNorm(const std::vector<std::string>& args) {
         PrintLine(std::cerr, "kronvel-cli: " + error);
         return kBadUsage;
     }
-    for (int year : MissingYearFiles(calendar, from.Year, to.Year))
-        PrintLine(std::cerr, KV_TEXT("kronvel-cli: нет файла праздников за ") +
-                                 std::to_string(year) +
-                                 KV_TEXT(" год, он посчитан без праздников"));
+    NoteMissingYearFiles(from.Year, to.Year);
     std::cout << out;
     std::cout.flush();
     if (!std::cout) {

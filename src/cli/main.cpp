@@ -67,12 +67,18 @@ const std::vector<Command>& Commands() {
          RunSheet},
         {"holidays",
          "holidays show [--dir DIR] YEAR\n"
-         "holidays fill [--dir DIR] [--keep] YEAR\n",
+         "holidays fill [--dir DIR] [--keep] YEAR\n"
+         "holidays import [--dir DIR] [--keep] FILE\n",
          "The year files of the official production calendar: show prints the marks of YEAR's\n"
          "file (month lines, then working-day lines \"WMM:>\" and shortened-day lines\n"
          "\"SMM:>\"); fill fills it with the official holidays, working Saturdays and Sundays\n"
          "and shortened days (from 2000; after the table's last year the Labour Code's\n"
-         "holidays and their eves), then prints what show prints.\n"
+         "holidays and their eves), then prints what show prints. import reads a published\n"
+         "calendar FILE (the open-data CSV table or the XML calendar), checks all of it, writes\n"
+         "the year file of each year it holds and prints for each: YEAR, working days,\n"
+         "shortened days, the 40-hour norm and same|differs|none against the built-in table.\n"
+         "A fault in FILE writes nothing; totals of the CSV that its days do not give are\n"
+         "reported on standard error.\n"
          "  --keep             keep the marks already in the file, add the official ones to the\n"
          "                     other days (default: replace them)\n",
          RunHolidays},
@@ -120,10 +126,20 @@ int MainHelp() {
         << "  kronvel-cli COMMAND --help\n"
            "  kronvel-cli --version [--dir DIR]\n"
            "\n"
-           "The data folder holds the settings file and the holiday year files: --dir DIR, else\n"
-           "$KRONVEL_DATA_DIR when set, else the program's own folder when it holds Kronvel.ini\n"
-           "or a year file or is a writable folder outside /usr, /opt and /bin (a portable\n"
-           "copy), else $XDG_DATA_HOME/kronvel (by default ~/.local/share/kronvel).\n"
+           "The data folder holds the settings file Kronvel.ini and the holiday year files:\n"
+           "  1. --dir DIR, else $KRONVEL_DATA_DIR when set and not empty (a relative folder is\n"
+           "     taken from the current folder); it must exist, it is never created;\n"
+           "  2. else the program's own folder, when it holds Kronvel.ini or a year file, or is\n"
+           "     a writable folder outside /usr, /opt and /bin that is not the bin folder of an\n"
+           "     installed tree (one with lib/kronvel beside it): a portable copy;\n"
+           "  3. else $XDG_DATA_HOME/kronvel (by default ~/.local/share/kronvel). Its first use\n"
+           "     creates it and fills it as the window's first start does: the year files of\n"
+           "     the production calendar's years and of the current year (one line on standard\n"
+           "     error says so).\n"
+           "Only that first use, sheet (its row ranges) and holidays fill (the one year file)\n"
+           "write into the data folder. A count with the holidays on that reaches a year\n"
+           "without a year file counts it without holidays and says so on standard error,\n"
+           "once per year.\n"
            "\n"
            "Exit status: 0 done, 1 the calculation reported a message, 2 bad usage or a file that\n"
            "cannot be read or written.\n";

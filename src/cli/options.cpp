@@ -69,10 +69,12 @@ std::string DataDir(const ParsedArgs& parsed, DataUse use) {
     const kv::DataDir dir = ChooseDataDir(
         DataDirInputsFromProcess(it != parsed.Values.end() ? it->second : "", RunningProgramDir()));
     // The per-user folder is created on first use, whatever the command.
+    bool created = false;
     const std::string problem = use == DataUse::Write || dir.Kind == DataDirKind::PerUser
-                                    ? PrepareDataDir(dir)
+                                    ? PrepareDataDir(dir, &created)
                                     : CheckDataDirReadable(dir);
     if (!problem.empty()) throw UsageError{Cp1251ToUtf8(problem)};
+    UseDataFolder(dir.Path, it != parsed.Values.end() ? it->second : "", created);
     return dir.Path;
 }
 

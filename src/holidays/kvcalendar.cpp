@@ -322,38 +322,51 @@ void kvCalendar::DiscardPendingChanges() {
 
 FillOutcome kvCalendar::FillOfficialYear(bool keep) {
     FillOutcome outcome;
-    if (counting_ || ReadOnly) return outcome;
+    if (counting_) return outcome;
     const std::string path = HolidayFilePath(loadedYear_);
     YearMarks official;
     const OfficialSource source = OfficialYearMarks(loadedYear_, official);
     if (source == OfficialSource::None) {
         outcome = FillYearFile(path, loadedYear_, keep);  // says that there is no data
-    } else if (listUnreadable_) {
+    } else if (listUnreadable_ && !ReadOnly) {
         outcome.Error = KV_TEXT("Файл праздников не был прочитан и поэтому не перезаписан: ") +
                         Utf8ToCp1251(path);
-    } else if (path != loadedPath_) {
+    } else if (path != loadedPath_ && !ReadOnly) {
         outcome.Error =
             KV_TEXT("Праздники были прочитаны из другого файла, файл не перезаписан: ") +
             Utf8ToCp1251(path);
     } else {
-        // The clerk's unsaved changes first, then the fill, on the file as it is now.
-        const auto found = pending_.find(path);
-        const YearChanges changes = found != pending_.end() ? found->second.Changes : YearChanges{};
-        const YearMarks base = found != pending_.end() ? found->second.Base : diskMarks_;
-        std::array<MonthHolidays, 13> conflicts{};
-        const YearFileUpdate update = UpdateYearFile(path, [&](HolidayList& lines, YearFileState) {
-            PutYearChanges(lines, loadedYear_, changes, 0, base, conflicts);
-            FillYearLines(lines, loadedYear_, official, keep);
-        });
-        if (update.Ok) {
-            pending_.erase(path);
-            AdoptYear(loadedYear_, loadedMonth_, path, update.Lines, false, {}, update.Stamp);
+        if (ReadOnly) {
+            // A folder that cannot be written: the marks are filled for this run alone, as
+            // marks made by hand are.
+            WriteMonthHolidays(loadedMonth_);
+            FillYearLines(holidayList_, loadedYear_, official, keep);
+            ReadMonthHolidays(loadedMonth_);
             outcome.Ok = true;
             outcome.Source = source;
             Repaint();
         } else {
-            outcome.Busy = update.Busy;
-            outcome.Error = update.Error;
+            // The clerk's unsaved changes first, then the fill, on the file as it is now.
+            const auto found = pending_.find(path);
+            const YearChanges changes =
+                found != pending_.end() ? found->second.Changes : YearChanges{};
+            const YearMarks base = found != pending_.end() ? found->second.Base : diskMarks_;
+            std::array<MonthHolidays, 13> conflicts{};
+            const YearFileUpdate update =
+                UpdateYearFile(path, [&](HolidayList& lines, YearFileState) {
+                    PutYearChanges(lines, loadedYear_, changes, 0, base, conflicts);
+                    FillYearLines(lines, loadedYear_, official, keep);
+                });
+            if (update.Ok) {
+                pending_.erase(path);
+                AdoptYear(loadedYear_, loadedMonth_, path, update.Lines, false, {}, update.Stamp);
+                outcome.Ok = true;
+                outcome.Source = source;
+                Repaint();
+            } else {
+                outcome.Busy = update.Busy;
+                outcome.Error = update.Error;
+            }
         }
     }
     lastError_ = outcome.Error;
@@ -361,6 +374,7 @@ FillOutcome kvCalendar::FillOfficialYear(bool keep) {
 }
 
 std::string kvCalendar::FillMissingYearFiles(bool tableYears, int currentYear) {
+    if (ReadOnly) return {};  // a folder that cannot be written has been reported already
     std::vector<int> years;
     if (tableYears)
         for (int y = OfficialFirstYear(); y <= OfficialLastYear(); ++y) years.push_back(y);

@@ -79,6 +79,11 @@ class kvCalendar : public MonthGrid {
     // After the loaded year's file was read anew because it changed on disk (RefreshFromDisk):
     // the displayed month's marks may be new.
     std::function<void()> OnMarksReloaded;
+    // Called, when set, after every count that took the holidays into account and went well
+    // (a step or a count with SkipHolidays, CountDaysInRange), with the first and the last year
+    // of the days it covered (1583 at the earliest). kronvel-cli tells from it which years were
+    // counted without a year file.
+    std::function<void(int firstYear, int lastYear)> AfterHolidayCount;
 
     // Colour setters that repaint only on a real change.
     void SetHolidayColor(RgbColor c);
@@ -132,12 +137,14 @@ class kvCalendar : public MonthGrid {
     // Fills the displayed year with the official marks (FillYearLines of officialcalendar.h:
     // keep leaves the marks already there) and writes its file once, atomically. Fails as
     // SaveHolidayFile does, and for a year without data; the marks in memory and the file then
-    // stay as they were, and Error says why (also in LastError()).
+    // stay as they were, and Error says why (also in LastError()). When ReadOnly the marks are
+    // filled in memory alone.
     FillOutcome FillOfficialYear(bool keep);
     // The start-up fill of a data folder: with tableYears, every year of the official table
     // that has no year file gets one; then currentYear, when it has none. Files that exist are
     // never touched. Gives the one message for the clerk (code page 1251), empty when nothing
     // was written and nothing failed. Reload the displayed year afterwards (LoadHolidayFile).
+    // Nothing at all when ReadOnly.
     std::string FillMissingYearFiles(bool tableYears, int currentYear);
     // True when the displayed year (its file's lines with the displayed month's marks) holds
     // any holiday, working or shortened mark.
@@ -239,6 +246,8 @@ class kvCalendar : public MonthGrid {
     bool PrepareCount();
     // The marks of a year's file as a count sees them: with this calendar's unsaved changes.
     void WithPendingChanges(const std::string& path, YearMarks& marks) const;
+    // Calls AfterHolidayCount for the years from..to, clamped to the years that count.
+    void CountedHolidayYears(int from, int to) const;
     // Walks the months from the first date to the second, giving each its marks (when
     // readMarks) and the days of the range that fall in it; or, when the year files are kept
     // and fast answers from their running counts, does not walk at all.

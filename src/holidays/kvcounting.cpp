@@ -213,6 +213,12 @@ RunningCounts* kvCalendar::Impl::Running() {
 
 // ---- counting
 
+void kvCalendar::CountedHolidayYears(int from, int to) const {
+    from = std::max(from, GregorianFirstYear);
+    to = std::min(to, kLastYear);
+    if (AfterHolidayCount && from <= to) AfterHolidayCount(from, to);
+}
+
 DayCounts kvCalendar::CountDays(int fromDay, int toDay) const {
     fromDay = std::max(fromDay, 1);
     toDay = std::min(toDay, DaysThisMonth());
@@ -233,8 +239,10 @@ bool kvCalendar::AddDaysSkipping(unsigned flags, u16 year, u16 month, u16 day, s
                     static_cast<u16>(std::clamp<int>(day, 1, MonthLength(year, month)))};
     bool found = false;
     if (count.SettledByRunning(&RunningCounts::Forward, year >= GregorianFirstYear, flags, from, n,
-                               result, found))
+                               result, found)) {
+        if (found && (flags & SkipHolidays)) CountedHolidayYears(year, result.Year);
         return found;
+    }
     int y = year, m = month;
     int first = std::clamp<int>(day, 1, MonthLength(y, m));
     count.Enter(y, m);
@@ -266,6 +274,7 @@ bool kvCalendar::AddDaysSkipping(unsigned flags, u16 year, u16 month, u16 day, s
         count.Enter(y, m);
     }
     count.Finish();
+    if (found && (flags & SkipHolidays)) CountedHolidayYears(year, result.Year);
     return found;
 }
 
@@ -278,8 +287,10 @@ bool kvCalendar::SubtractDaysSkipping(unsigned flags, u16 year, u16 month, u16 d
     const Date from{year, month, static_cast<u16>(std::min<int>(day, MonthLength(year, month)))};
     bool found = false;
     if (count.SettledByRunning(&RunningCounts::Backward, year >= GregorianFirstYear && day >= 1,
-                               flags, from, n, result, found))
+                               flags, from, n, result, found)) {
+        if (found && (flags & SkipHolidays)) CountedHolidayYears(result.Year, year);
         return found;
+    }
     int y = year, m = month;
     int last = std::min<int>(day, MonthLength(y, m));
     count.Enter(y, m);
@@ -304,6 +315,7 @@ bool kvCalendar::SubtractDaysSkipping(unsigned flags, u16 year, u16 month, u16 d
         count.Enter(y, m);
     }
     count.Finish();
+    if (found && (flags & SkipHolidays)) CountedHolidayYears(result.Year, year);
     return found;
 }
 
@@ -381,6 +393,7 @@ bool kvCalendar::CountDaysInRange(u16 year1, u16 month1, u16 day1, u16 year2, u1
             AddCounts(counts, CountMask(y, m, marks, range));
         });
     if (!ok) counts = DayCounts{};
+    if (ok) CountedHolidayYears(year1, year2);
     return ok;
 }
 
@@ -400,6 +413,7 @@ bool kvCalendar::CountCountedDays(unsigned flags, u16 year1, u16 month1, u16 day
             count += std::popcount(CountedDays(y, m, marks, flags, range));
         });
     if (!ok) count = 0;
+    if (ok && (flags & SkipHolidays)) CountedHolidayYears(year1, year2);
     return ok;
 }
 

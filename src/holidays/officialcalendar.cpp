@@ -87,6 +87,12 @@ int OfficialLastYear() {
     return kTableLast;
 }
 
+bool IsLabourCodeHoliday(int month, int day) {
+    for (const auto& [m, d] : kLabourHolidays)
+        if (m == month && d == day) return true;
+    return false;
+}
+
 OfficialSource OfficialYearMarks(int year, YearMarks& marks) {
     marks = {};
     if (year < kTableFirst || year > MonthGrid::kLastYear) return OfficialSource::None;

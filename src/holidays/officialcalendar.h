@@ -21,6 +21,9 @@ enum class OfficialSource {
     LabourCode,  // after the table: the Labour Code's holidays, weekend ones moved on
 };
 
+// Whether month/day is one of the Labour Code's public holidays (its list as it stands now).
+bool IsLabourCodeHoliday(int month, int day);
+
 // The official marks of year. After the table: 1-8 January, 23 February, 8 March, 1 and 9 May,
 // 12 June and 4 November, and for each of those outside January that falls on a Saturday or
 // Sunday (in date order) also the next Monday to Friday that is not already a holiday; shortened

@@ -83,6 +83,7 @@ std::string RunningProgramDir() {
 DataDirInputs DataDirInputsFromProcess(std::string_view given, std::string_view programDir) {
     DataDirInputs in;
     in.Given = given.empty() ? Environment(kDataDirVariable) : std::string(given);
+    in.GivenBy = given.empty() ? kDataDirVariable : "--dir";
     in.ProgramDir = std::string(programDir);
     std::error_code ec;
     in.CurrentDir = fs::current_path(ec).string();
@@ -112,38 +113,51 @@ DataDir ChooseDataDir(const DataDirInputs& in) {
     if (!in.Given.empty()) {
         fs::path p(in.Given);
         if (p.is_relative() && !in.CurrentDir.empty()) p = fs::path(in.CurrentDir) / p;
-        return {WithSlash(p.lexically_normal().string()), DataDirKind::Given};
+        return {WithSlash(p.lexically_normal().string()), DataDirKind::Given, in.GivenBy};
     }
     if (IsPortableProgramDir(in.ProgramDir))
-        return {WithSlash(in.ProgramDir), DataDirKind::Portable};
+        return {WithSlash(in.ProgramDir), DataDirKind::Portable, {}};
     // The desktop conventions ignore a relative XDG_DATA_HOME.
     fs::path base;
     if (!in.XdgDataHome.empty() && fs::path(in.XdgDataHome).is_absolute())
         base = in.XdgDataHome;
     else if (!in.Home.empty())
         base = fs::path(in.Home) / ".local" / "share";
-    if (base.empty()) return {"", DataDirKind::PerUser};
-    return {WithSlash((base / "kronvel").lexically_normal().string()), DataDirKind::PerUser};
+    if (base.empty()) return {"", DataDirKind::PerUser, {}};
+    return {WithSlash((base / "kronvel").lexically_normal().string()), DataDirKind::PerUser, {}};
 }
 
 std::string CheckDataDirReadable(const DataDir& dir) {
     if (dir.Path.empty()) return Problem(dir, KV_TEXT("не задана домашняя папка (HOME)"));
     struct stat st {};
-    if (stat(dir.Path.c_str(), &st) != 0) return Problem(dir, SystemCause(errno));
+    if (stat(dir.Path.c_str(), &st) != 0) {
+        // Only the per-user folder is made by the programs; a folder named by the user must be
+        // there already (a typing error must not start a second, empty set of year files).
+        if (errno == ENOENT && dir.Kind == DataDirKind::Given)
+            return KV_TEXT("Папка данных \"") + Utf8ToCp1251(dir.Path) + "\"" +
+                   (dir.GivenBy.empty() ? std::string()
+                                        : KV_TEXT(", заданная в ") + dir.GivenBy + ",") +
+                   KV_TEXT(" не существует: создайте её или укажите другую папку");
+        return Problem(dir, SystemCause(errno));
+    }
     if (!S_ISDIR(st.st_mode)) return Problem(dir, KV_TEXT("это не папка"));
     if (access(dir.Path.c_str(), R_OK | X_OK) != 0) return Problem(dir, SystemCause(errno));
     return {};
 }
 
-std::string PrepareDataDir(const DataDir& dir) {
+std::string PrepareDataDir(const DataDir& dir, bool* created) {
+    if (created) *created = false;
     if (dir.Path.empty()) return Problem(dir, KV_TEXT("не задана домашняя папка (HOME)"));
     if (dir.Kind == DataDirKind::PerUser) {
         // Parents as the umask allows, the folder itself private: it holds the clerk's data.
         fs::path path = fs::path(dir.Path).parent_path();
         std::error_code ec;
         fs::create_directories(path.parent_path(), ec);
-        if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        if (mkdir(path.c_str(), 0700) == 0) {
+            if (created) *created = true;
+        } else if (errno != EEXIST) {
             return Problem(dir, SystemCause(errno));
+        }
     }
     if (std::string problem = CheckDataDirReadable(dir); !problem.empty()) return problem;
     if (access(dir.Path.c_str(), W_OK) != 0) return Problem(dir, SystemCause(errno));

@@ -26,6 +26,7 @@ enum class DataDirKind {
 // fill it by hand.
 struct DataDirInputs {
     std::string Given;        // --dir, else KRONVEL_DATA_DIR; empty counts as not given
+    std::string GivenBy;      // "--dir" or "KRONVEL_DATA_DIR": named in the messages about it
     std::string ProgramDir;   // the folder of the program's own file
     std::string CurrentDir;   // a relative Given is taken from here
     std::string XdgDataHome;  // $XDG_DATA_HOME; used only when absolute
@@ -35,6 +36,7 @@ struct DataDirInputs {
 struct DataDir {
     std::string Path;  // with its trailing "/"; empty when no folder could be named
     DataDirKind Kind = DataDirKind::PerUser;
+    std::string GivenBy;  // for a given folder: where it was given (DataDirInputs::GivenBy)
 };
 
 // given is the --dir value (empty when there is none); KRONVEL_DATA_DIR is read when it is empty.
@@ -51,8 +53,10 @@ DataDir ChooseDataDir(const DataDirInputs& inputs);
 
 // Makes the folder ready for writing: creates the per-user folder (and its parents) when it is
 // missing, then checks that the folder can be written. Empty when it can; otherwise one message
-// in code page 1251 that names the folder and says why.
-std::string PrepareDataDir(const DataDir& dir);
+// in code page 1251 that names the folder and says why. A given folder is never created: one
+// that does not exist is such a problem. created, when given, tells whether this call made the
+// per-user folder (its first use).
+std::string PrepareDataDir(const DataDir& dir, bool* created = nullptr);
 
 // Only checks that the folder exists and can be read (for the programs' read-only uses of a
 // folder given to them); same message form as PrepareDataDir.

@@ -110,6 +110,22 @@ bool ReadTextLines(const std::string& path, std::vector<std::string>& lines, std
     return true;
 }
 
+bool LooksLikeText(const std::vector<std::string>& lines) {
+    std::size_t filled = 0, unreadable = 0;
+    for (const std::string& line : lines) {
+        if (line.find('\0') != std::string::npos) return false;
+        if (line.empty()) continue;
+        ++filled;
+        // Form feeds and the end-of-file mark of old editors are no reason to refuse a line.
+        const bool control = std::any_of(line.begin(), line.end(), [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return (b < 32 && b != '\t' && b != '\f' && b != 0x1A) || b == 0x7F;
+        });
+        if (control) ++unreadable;
+    }
+    return unreadable * 2 <= filled;
+}
+
 std::string JoinLinesCrLf(const std::vector<std::string>& lines) {
     std::size_t size = 0;
     for (const auto& l : lines) size += l.size() + 2;

@@ -16,6 +16,10 @@ bool ReadFileBytes(const std::string& path, std::string& bytes, std::string& err
 // The lines of a text; a last line without an ending still counts, an empty text has none.
 std::vector<std::string> SplitLines(std::string_view bytes);
 bool ReadTextLines(const std::string& path, std::vector<std::string>& lines, std::string& error);
+// Whether lines read from a file are text at all: false when a line holds a NUL byte, or when
+// most of the lines that are not empty hold a control character other than a tab (what a
+// workbook or another binary file gives when it is split at its CR and LF bytes).
+bool LooksLikeText(const std::vector<std::string>& lines);
 // Each line followed by CR LF.
 std::string JoinLinesCrLf(const std::vector<std::string>& lines);
 // Replaces a file atomically with what is written to it: Open, Write blocks, Commit. Until

@@ -11,6 +11,7 @@
 #include "calculator/calc.h"
 #include "calendar/date.h"
 #include "calendar/datetext.h"
+#include "text/cp1251.h"
 
 namespace kv {
 namespace {
@@ -180,10 +181,76 @@ TEST_F(CountedDays, CountsThatRunOffTheYearsSaySo) {
         EXPECT_EQ(f.Result, "?");
         EXPECT_EQ(c.mode == cmDate2 ? f.Date2 : f.Date1, "?");
     }
-    CalcFields f;
-    // A year the calendar cannot show at all.
-    f = {"01.01.0000", "", "05.01.2024", ""};
-    EXPECT_EQ(CalculateDates(f, Choices(cmDays, rrNoSundays, false), cal).Id, CalcMessageId::S3);
+}
+
+// No day before 1583 has a weekday: a step or count that starts there would skip to 1583 (or
+// count nothing there) and give a plausible wrong answer. Every mode and every counted rule
+// says so instead, whatever the count, and the dates keep their text.
+TEST_F(CountedDays, NothingIsCountedFromADateBefore1583) {
+    kvCalendar& cal = Calendar();
+    struct Case {
+        int mode;
+        CalcFields in;
+        CalcFields out;
+        CalcMessageId id;
+        std::string quoted;
+    };
+    const Case cases[] = {
+        {cmDate2,
+         {"01.01.1024", "5", "", ""},
+         {"01.01.1024", "5", "?", "?"},
+         CalcMessageId::Early1,
+         "01.01.1024"},
+        {cmDate2,
+         {"31.12.1582", "0", "", ""},
+         {"31.12.1582", "0", "?", "?"},
+         CalcMessageId::Early1,
+         "31.12.1582"},
+        {cmDate2,
+         {"01.01.0000", "1", "", ""},
+         {"01.01.0000", "1", "?", "?"},
+         CalcMessageId::Early1,
+         "01.01.0000"},
+        {cmDays,
+         {"01.01.1500", "", "01.01.1584", ""},
+         {"01.01.1500", "0", "01.01.1584", "?"},
+         CalcMessageId::Early1,
+         "01.01.1500"},
+        {cmDays,
+         {"01.01.1500", "", "01.02.1500", ""},
+         {"01.01.1500", "0", "01.02.1500", "?"},
+         CalcMessageId::Early1,
+         "01.01.1500"},
+        {cmDate1,
+         {"", "3", "10.10.1582", ""},
+         {"?", "3", "10.10.1582", "?"},
+         CalcMessageId::Early2,
+         "10.10.1582"},
+    };
+    for (const Case& c : cases) {
+        for (int rule = rrAllDays; rule <= rrNoWeekends; ++rule) {
+            for (bool holidays : {false, true}) {
+                if (rule == rrAllDays && !holidays) continue;  // plain days: S1, S3, S4
+                SCOPED_TRACE(c.in.Date1 + " " + c.in.Date2 + " rule " + std::to_string(rule) +
+                             (holidays ? " without holidays" : ""));
+                CalcFields f = c.in;
+                const CalcMessage m = CalculateDates(f, Choices(c.mode, rule, holidays), cal);
+                EXPECT_EQ(m.Id, c.id);
+                EXPECT_EQ(m.Text, CalcMessageText(c.id, c.quoted));
+                EXPECT_EQ(f, c.out);
+            }
+        }
+    }
+    EXPECT_EQ(CalcMessageText(CalcMessageId::Early1, "01.01.1024"),
+              KV_TEXT("Результат лежит за пределами 1583-9999 годов: \"Дата1\"=01.01.1024 "
+                      "раньше 1583 года !"));
+    // From 1583 on the count works as before, up to the first day of the calendar.
+    CalcFields f{"01.01.1583", "", "10.01.1583", ""};
+    EXPECT_FALSE(CalculateDates(f, Choices(cmDays, rrNoSundays, false), cal));
+    EXPECT_EQ(f.Result, "8");
+    f = {"", "1", "01.01.1583", ""};
+    EXPECT_FALSE(CalculateDates(f, Choices(cmDate1, rrNoSundays, true), cal));
+    EXPECT_EQ(f.Date1, "01.01.1583");
 }
 
 // ---- the brute-force reference

@@ -108,7 +108,9 @@ TEST_F(BatchCli, HolidaysAreReadFromDirAndNothingIsWrittenThere) {
                         "   2 05.01.2024    2 08.01.2024\n"
                         "   3 01.06.2025    1 02.06.2025\n"
                         "================================\n");
-    EXPECT_EQ(err_, "");
+    // 2025 has no year file: counted without holidays, and said so once.
+    EXPECT_EQ(err_.rfind("kronvel-cli: нет файла праздников за 2025 год (", 0), 0u) << err_;
+    EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
     // Default rule "Без воскресений" with holidays: Saturday counts, the Sunday holiday not.
     EXPECT_EQ(Run(DataDir() + " " + Quoted("in.txt")), 0) << err_;
     EXPECT_NE(out_.find("   1 05.01.2024    2 06.01.2024\n"), std::string::npos) << out_;
@@ -216,6 +218,7 @@ TEST_F(BatchCli, ALargeFileStreamsToTheSameLinesAsTheWholeFileBatch) {
 // message naming the line; an existing OUT stays as it was and nothing else appears.
 TEST_F(BatchCli, ALineOverOneMebibyteStopsTheRunAndLeavesOutAlone) {
     Write("long.txt", "1 01.03.2001 10\r\n2 01.03.2001 10\r\n" + std::string(3 << 20, '\0'));
+    Write("data/YE2001.ckv", "");  // a year without holidays, but with its file
     for (const std::string command : {"batch", "protocol"}) {
         Write("out.txt", "old");
         const std::string dir = command == "batch" ? DataDir() + " " : "";

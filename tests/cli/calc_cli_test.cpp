@@ -155,6 +155,14 @@ TEST_F(CalcCli, MessagesGoToStandardErrorWithStatusOne) {
 
     EXPECT_EQ(Calc({"--rule", "0", "--no-holidays", "01.01.1500", "5", ""}), 1);
     EXPECT_EQ(err_, "Странная ошибка-1 (видимо программист попался бестолковый)\n");
+    // Counted days from before 1583: the calculator's message, not a count of nothing.
+    EXPECT_EQ(Calc({"--mode", "1", "--rule", "1", "01.01.1500", "", "01.01.1584"}), 1);
+    EXPECT_EQ(out_, Lines("01.01.1500", "0", "01.01.1584", "?", "   0/00/00"));
+    EXPECT_EQ(err_,
+              "Результат лежит за пределами 1583-9999 годов: \"Дата1\"=01.01.1500 раньше 1583 "
+              "года !\n");
+    EXPECT_EQ(Calc({"01.01.1024", "5", ""}), 1);
+    EXPECT_EQ(out_, Lines("01.01.1024", "5", "?", "?", "   0/00/05"));
 
     // A year file that cannot be read: the message, then which file.
     fs::create_directory(data_ + "/YE2025.ckv");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -73,6 +74,57 @@ TEST_F(DataDirCli, AnInstalledProgramKeepsItsDataInThePerUserFolder) {
     EXPECT_NE(out_.find("Holidays=3\n"), std::string::npos) << out_;
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "prefix/bin"), fs::directory_iterator()),
               1);  // nothing beside the program
+}
+
+// A script's first command on a fresh account gets the official count, as the window's first
+// start would: the per-user folder it creates is filled with the calendar's years at once.
+TEST_F(DataDirCli, TheFirstUseFillsThePerUserFolderAndSaysSoOnce) {
+    Installed();
+    const std::string count = "calc --mode 1 --rule 3 01.01.2025 '' 31.12.2025";
+    ASSERT_EQ(RunCopy("prefix/bin", "", count), 0) << err_;
+    EXPECT_NE(out_.find("Result=247\n"), std::string::npos) << out_;
+    const std::string folder = Path("home") + "/.local/share/kronvel/";
+    EXPECT_EQ(
+        err_.rfind("kronvel-cli: Создана папка данных " + folder + "; созданы праздники за 2000-",
+                   0),
+        0u)
+        << err_;
+    EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+    for (const char* year : {"2000", "2024", "2027"})
+        EXPECT_TRUE(fs::exists(folder + "YE" + year + ".ckv")) << year;
+    EXPECT_FALSE(fs::exists(folder + "Kronvel.ini"));  // the window's first start is still to come
+
+    // Once: the folder is there now, and every later command is quiet about it.
+    ASSERT_EQ(RunCopy("prefix/bin", "", count), 0) << err_;
+    EXPECT_NE(out_.find("Result=247\n"), std::string::npos) << out_;
+    EXPECT_EQ(err_, "");
+}
+
+// A folder named by the user is never made: a typing error must not start a second, empty set
+// of year files. The message is the one line, in Russian, naming the folder and where it came
+// from.
+TEST_F(DataDirCli, AGivenFolderMustExist) {
+    Installed();
+    struct Case {
+        std::string env;
+        const char* args;
+        const char* source;
+    } cases[] = {
+        {"", "--dir nothere", "--dir"},
+        {"KRONVEL_DATA_DIR=nothere", "", "KRONVEL_DATA_DIR"},
+    };
+    for (const Case& c : cases) {
+        for (const char* command : {"month 2024 1", "holidays fill 2024"}) {
+            SCOPED_TRACE(c.env + " " + c.args + " " + command);
+            EXPECT_EQ(RunCopy("prefix/bin", c.env, std::string(command) + " " + c.args), 2);
+            EXPECT_EQ(err_, "kronvel-cli: Папка данных \"" + Path("nothere") + "/\", заданная в " +
+                                c.source +
+                                ", не существует: создайте её или укажите другую папку\n");
+            EXPECT_EQ(out_, "");
+            EXPECT_FALSE(fs::exists(Path("nothere")));
+            EXPECT_FALSE(fs::exists(Path("home/.local")));
+        }
+    }
 }
 
 TEST_F(DataDirCli, AFolderThatCannotBeMadeIsOneMessageAndStatusTwo) {

@@ -148,6 +148,7 @@ TEST_F(FilesCli, AnInputThatChangesDuringTheRunIsReported) {
         };
     };
     const std::string dir = "--dir=" + Path("data");
+    Write("data/YE2001.ckv", "");  // 2001 has no holidays, but its file: no note about it
 
     Write("in.txt", batch);
     EXPECT_EQ(RunBlocked({"batch", dir, Path("in.txt")}, 1, cutToAThird("in.txt")), 2);
@@ -211,7 +212,7 @@ TEST_F(FilesCli, EveryMessageIsRussian) {
         {"month", dir + " 2024 13", "неверное значение MONTH \"13\""},
         {"holidays", "fill " + dir + " 1990", "нет данных производственного календаря за 1990 год"},
         {"holidays", "fill " + dir + " 99", "неверное значение YEAR \"99\""},
-        {"holidays", "wipe", "команде holidays нужно show или fill"},
+        {"holidays", "wipe", "команде holidays нужно show, fill или import"},
         {"sheet", "frob " + Quoted("book.xlsx"), "неизвестный вид расчёта \"frob\""},
         {"norm", dir, "команде norm нужен год YEAR или даты FROM и TO"},
     };

@@ -82,13 +82,19 @@ TEST_F(NormCli, PeriodsWeeksAndYearsWithoutAFile) {
     // A week under 5 hours loses its whole day on a shortened day.
     ASSERT_EQ(Norm("--week 2 22.02.2024 22.02.2024"), 0) << err_;
     EXPECT_EQ(LineOf("22.02.2024-22.02.2024"), "22.02.2024-22.02.2024\t1\t1\t0\t1\t0");
-    // 2023 and 2025 have no file: counted without holidays, each named once; still done.
+    // 2023 and 2025 have no file: counted without holidays, each named once with the command
+    // that fills it (the note every counting command gives); still done.
     ASSERT_EQ(Norm("01.12.2023 31.01.2025"), 0) << err_;
     EXPECT_EQ(LineOf("01.12.2023-31.01.2025"), "01.12.2023-31.01.2025\t428\t292\t136\t5\t2331");
     EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 2) << err_;
-    EXPECT_NE(err_.find("2023"), std::string::npos);
-    EXPECT_NE(err_.find("2025"), std::string::npos);
-    EXPECT_EQ(err_.find("2024"), std::string::npos);
+    for (const char* year : {"2023", "2025"}) {
+        const std::size_t line =
+            err_.find(std::string("kronvel-cli: нет файла праздников за ") + year + " год (");
+        ASSERT_NE(line, std::string::npos) << year << ": " << err_;
+        const std::string note = err_.substr(line, err_.find('\n', line) - line);
+        const std::string fill = "kronvel-cli holidays fill --dir " + Path("") + " " + year;
+        EXPECT_EQ(note.substr(note.size() - std::min(note.size(), fill.size())), fill) << note;
+    }
     ASSERT_EQ(Norm("2030"), 0) << err_;
     EXPECT_EQ(LineOf("year"), "year\t365\t261\t104\t0\t2088");
     EXPECT_FALSE(std::filesystem::exists(Path("YE2030.ckv")));  // nothing written

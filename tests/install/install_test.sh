@@ -66,6 +66,23 @@ before="$(snapshot)"
 cli="$root/usr/bin/kronvel-cli"
 
 "$cli" --version | grep -qx "Data folder: $data/ (per-user)" || fail "--version: $("$cli" --version)"
+[ ! -e "$data" ] || fail "--version made the data folder"
+
+# A script's first command on the fresh account: the per-user folder is made and filled with the
+# production calendar, as the window's first start fills it, so the count is the official one;
+# standard error says so once.
+count=(calc --mode 1 --rule 3 01.01.2025 "" 31.12.2025)
+out="$("$cli" "${count[@]}" 2>"$work/first.err")" || fail "the first calc: $(cat "$work/first.err")"
+grep -qx "Result=247" <<<"$out" || fail "the first count printed: $out"
+[ "$(wc -l <"$work/first.err")" = 1 ] &&
+    grep -q "^kronvel-cli: Создана папка данных $data/; созданы праздники за 2000-" "$work/first.err" ||
+    fail "the first use said: $(cat "$work/first.err")"
+for year in 2000 2025 2027; do
+    [ -f "$data/YE$year.ckv" ] || fail "no year file $year after the first use"
+done
+out="$("$cli" "${count[@]}" 2>"$work/second.err")" || fail "the second calc"
+grep -qx "Result=247" <<<"$out" && [ ! -s "$work/second.err" ] ||
+    fail "the second count printed: $out / $(cat "$work/second.err")"
 out="$("$cli" calc --rule 0 --no-holidays 01.01.2024 10 "")" || fail "calc"
 grep -qx "Date2=10.01.2024" <<<"$out" || fail "calc printed: $out"
 

@@ -573,6 +573,7 @@ M3 = "Бестолочь. \"Дата2\" меньше, чем \"Дата1\"  !!!"
 
 
 RANGE = "Результат лежит за пределами 1583-9999 годов: \"Кол-во Дней\"={} слишком велико !"
+EARLY = "Результат лежит за пределами 1583-9999 годов: \"Дата{}\"={} раньше 1583 года !"
 
 
 def S(n):
@@ -682,9 +683,11 @@ def calc_counted_days(F, mode, rule, holidays, H):
                 return M1.format(dec(F.date1))
             if too_large(F.count):
                 return out_of_years(F)
-            in_years = 1 <= d1[0] <= 9999
+            if d1[0] < FIRST_YEAR:  # no weekday before 1583: nothing there can be counted
+                return EARLY.format(1, dec(F.date1))
+            in_years = d1[0] <= 9999
             last = day_number(9999, 12, 31)
-            if in_years and d1[0] >= FIRST_YEAR and steps(F) > last - day_number(*d1):
+            if in_years and steps(F) > last - day_number(*d1):
                 return out_of_years(F)
             r = add_days_skipping(H, flags, *d1, count_value(F.count))
             if r is None:
@@ -704,6 +707,8 @@ def calc_counted_days(F, mode, rule, holidays, H):
                 return M2.format(dec(F.date2))
             if key(d2) < key(d1):
                 return M3
+            if d1[0] < FIRST_YEAR:
+                return EARLY.format(1, dec(F.date1))
             n = count_counted_days(H, flags, d1, d2)
             if n is None:
                 return S(3)
@@ -716,7 +721,9 @@ def calc_counted_days(F, mode, rule, holidays, H):
                 return M2.format(dec(F.date2))
             if too_large(F.count):
                 return out_of_years(F)
-            in_years = FIRST_YEAR <= d2[0] <= 9999
+            if d2[0] < FIRST_YEAR:
+                return EARLY.format(2, dec(F.date2))
+            in_years = d2[0] <= 9999
             if in_years and steps(F) > day_number(*d2) - day_number(FIRST_YEAR, 1, 1):
                 return out_of_years(F)
             r = subtract_days_skipping(H, flags, *d2, count_value(F.count))

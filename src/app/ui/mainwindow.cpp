@@ -140,7 +140,8 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
     N1 = item(ToQ(KV_TEXT("Расчет")));
     N1->setShortcut(Qt::Key_F3);
     N6 = item(ToQ(KV_TEXT("Ввод")));
-    N6->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    // The menu shows the first key, "Enter" as on the page's button; Return works as well.
+    N6->setShortcuts({QKeySequence(Qt::Key_Enter), QKeySequence(Qt::Key_Return)});
     N6->setEnabled(false);
     N9 = new QAction(this);
     N9->setSeparator(true);
@@ -153,7 +154,11 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
     N6->setProperty("shown", false);
     N13->setProperty("shown", false);
 
-    connect(N1, &QAction::triggered, CalcPage, &CalculatorPage::BitBtn3Click);
+    // F3 calculates where the clerk sees the fields and any message about them.
+    connect(N1, &QAction::triggered, this, [this] {
+        TN1->setCurrentIndex(kPageCalc);
+        CalcPage->BitBtn3Click();
+    });
     connect(N6, &QAction::triggered, this, [this] { CreatePages().Service->BitBtn8Click(); });
     connect(N10, &QAction::triggered, this, [this] { CreatePages().Service->N10Click(); });
     connect(N11, &QAction::triggered, this, [this] { CreatePages().Service->N11Click(); });
@@ -368,12 +373,14 @@ void TForm1::TN1Change(int newTab) {
     if (newTab != kPageCalc) ShowMenuItem(N1, false);
     // The holidays page says how days are marked; the other pages point at the menu.
     Label10->setText(newTab == kPageHolidays
-                         ? ToQ(KV_TEXT("Праздник F7/F8, рабочий день F6; МЕНЮ - правая кнопка"))
+                         ? ToQ(KV_TEXT("Праздник F7/F8, рабочий день F6, сокращённый F5; "
+                                       "МЕНЮ - правая кнопка"))
                          : ToQ(KV_TEXT("Правая кнопка мыши - МЕНЮ.")));
     Label10->setToolTip(
         newTab == kPageHolidays
             ? ToQ(KV_TEXT("F7 - праздник, F8 - снять праздник, F6 - рабочая суббота или "
-                          "воскресенье; двойной щелчок по дню ставит или снимает праздник"))
+                          "воскресенье, F5 - сокращённый день, F9 - норма рабочего времени; "
+                          "двойной щелчок по дню ставит или снимает праздник"))
             : QString());
     if (newTab == kPageService) {
         for (QAction* a : {N6, N10, N11}) {
@@ -398,10 +405,12 @@ QSize TForm1::OuterSize() const {
 }
 
 void TForm1::SetWindowSize(int width, int height, bool sizeable) {
-    // The sizes are the outer size of the window; the frame, when the window system draws one,
-    // comes off the client area.
+    // The fixed pages are laid out for their size: it is the client area's, the same before the
+    // window is first shown (when no frame is known yet) and afterwards, so a page never shrinks
+    // by the frame. The service page's size is the outer size it was left with, so the frame
+    // comes off its client area.
     QSize frame(0, 0);
-    if (isVisible()) {
+    if (sizeable && isVisible()) {
         frame = frameGeometry().size() - geometry().size();
         if (frame.width() < 0 || frame.height() < 0 || frame.width() > 100 || frame.height() > 100)
             frame = QSize(0, 0);

@@ -110,8 +110,8 @@ class TForm1 : public QWidget, public SheetRunOwner {
     // Shows or hides a menu item; a hidden item keeps answering its shortcut while enabled.
     void ShowMenuItem(QAction* item, bool shown);
     void RebuildPopupMenu1();
-    // The window's outer size; fixed pages cannot be resized, the service page can, with a
-    // maximise box.
+    // The window's size: the client area's for the fixed pages, which cannot be resized; the
+    // outer size for the service page, which can, with a maximise box.
     void SetWindowSize(int width, int height, bool sizeable);
     QSize OuterSize() const;
     void ShowStatusTime();

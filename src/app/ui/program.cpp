@@ -2,12 +2,14 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
 
 #include "app/ui/aboutbox.h"
 #include "app/ui/mainwindow.h"
 #include "settings/datadir.h"
+#include "widgets/ui/dialogs.h"
 #include "widgets/ui/qtext.h"
 
 // Resources of a static library are registered by hand, once, before their first use.
@@ -19,6 +21,15 @@ namespace kv::ui {
 
 QString ApplicationTitle() {
     return ToQ(KV_TEXT("Операции с Датами"));
+}
+
+void SetUpApplication(QCoreApplication& app) {
+    QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationClass));
+    SetMessageTitle(ApplicationTitle());
+    QGuiApplication::setWindowIcon(ProgramIcon());
+    // The desktop entry's name, so the desktop matches the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kronvel"));
+    InstallQtTranslation(app);
 }
 
 QTranslator* InstallQtTranslation(QCoreApplication& app) {

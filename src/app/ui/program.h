@@ -18,6 +18,14 @@ class TForm1;
 // The name shown for the running application (and the caption of its message boxes).
 QString ApplicationTitle();
 
+// The application's class for the desktop: the class part of its windows' WM_CLASS, which the
+// desktop entry names as StartupWMClass, so that a dock groups the windows with the menu entry.
+inline constexpr const char* kApplicationClass = "Kronvel";
+
+// Names, icon, message box caption and Qt's translation of the window program, set before its
+// first window exists (the class of a window is taken when the first one is made).
+void SetUpApplication(QCoreApplication& app);
+
 // The data folder of the window by the rule of app/datadir.h (KRONVEL_DATA_DIR, the program's
 // own folder for a portable copy, else the per-user folder, created here), and why it cannot be
 // written when it cannot (empty otherwise).

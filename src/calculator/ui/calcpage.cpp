@@ -303,9 +303,11 @@ bool CalculatorPage::FocusFieldOf(const CalcMessage& message) {
     QWidget* field = nullptr;
     switch (message.Id) {
         case CalcMessageId::M1:
+        case CalcMessageId::Early1:
             field = Edit1;
             break;
         case CalcMessageId::M2:
+        case CalcMessageId::Early2:
             field = Edit2;
             break;
         case CalcMessageId::Range:

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -94,6 +95,12 @@ void CalculatorPage::RunTextBatch() {
     std::string error;
     if (!ReadTextLines(QFile::encodeName(path).toStdString(), lines, error)) {
         ShowError(window(), QStringLiteral("Файл не прочитан.\n") + ToQ(error));
+        return;
+    }
+    // A workbook or another binary file picked by mistake would fill the results with garbage.
+    if (!LooksLikeText(lines)) {
+        ShowError(window(), ToQ(KV_TEXT("Это не текстовый файл, расчет не выполнен:\n")) +
+                                QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
         return;
     }
     {

@@ -14,10 +14,15 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 
 #include "calendar/datetext.h"
+#include "holidays/ui/calendarimportui.h"
 #include "holidays/ui/monthgridwidget.h"
+#include "holidays/ui/normtable.h"
+#include "holidays/ui/yearprint.h"
+#include "holidays/worknorm.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/formats.h"
 #include "widgets/ui/groupbox.h"
@@ -51,6 +56,12 @@ QLineEdit* StatField(QWidget* parent) {
 // years.
 bool Moves(const SpinEdit& s) {
     return IsNumberText(From(s.Text())) && s.HoldsValueInRange();
+}
+
+// A text as long as the box takes that does not move the calendar is no date the grid can show:
+// it is refused at once rather than left in the box.
+bool Refused(const SpinEdit& s) {
+    return !Moves(s) && s.Text().size() >= s.MaxLength();
 }
 
 QString DateCarryText(const Date& d) {
@@ -131,6 +142,8 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     Edit9 = StatField(GroupBox3);
     Edit10 = StatField(GroupBox3);
     Edit11 = StatField(GroupBox3);
+    Edit12 = StatField(GroupBox3);
+    Edit13 = StatField(GroupBox3);
     const QColor red(255, 0, 0);
     SetColors(Edit6, red);
     SetColors(Edit7, Qt::white, &red);
@@ -138,6 +151,9 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     const RgbColor workFont = calendar_.WorkingColor, workBrush = calendar_.WorkingBkColor;
     const QColor workingBk(workBrush.R, workBrush.G, workBrush.B);
     SetColors(Edit11, QColor(workFont.R, workFont.G, workFont.B), &workingBk);
+    const RgbColor shortFont = calendar_.ShortenedColor, shortBrush = calendar_.ShortenedBkColor;
+    const QColor shortenedBk(shortBrush.R, shortBrush.G, shortBrush.B);
+    SetColors(Edit12, QColor(shortFont.R, shortFont.G, shortFont.B), &shortenedBk);
     auto* sundaysLabel = new QLabel(ToQ(KV_TEXT("Воскресений =")), GroupBox3);
     auto* holidaysLabel = new QLabel(ToQ(KV_TEXT("Праздников = ")), GroupBox3);
     SetColors(sundaysLabel, red);
@@ -166,6 +182,8 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     addRow(new QLabel(ToQ(KV_TEXT("Праздников поверх суббот =")), GroupBox3), Edit9);
     addRow(new QLabel(ToQ(KV_TEXT("Праздников поверх воскресений =")), GroupBox3), Edit10);
     addRow(new QLabel(ToQ(KV_TEXT("Рабочих суббот и воскресений =")), GroupBox3), Edit11);
+    addRow(new QLabel(ToQ(KV_TEXT("Сокращённых дней =")), GroupBox3), Edit12);
+    addRow(new QLabel(ToQ(KV_TEXT("Норма часов при 40-часовой неделе =")), GroupBox3), Edit13);
 
     GroupBox4 = new GroupBox(ToQ(KV_TEXT("Перенос :  ")), this);
     const QString carryHint1 = ToQ(KV_TEXT("Перенести дату из Календаря в поле \"Дата1\""));
@@ -179,9 +197,26 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     carry->addWidget(Button3);
     carry->addWidget(Button4);
 
+    Button5 = new QPushButton(ToQ(KV_TEXT("Норма рабочего времени...")), this);
+    Button5->setToolTip(
+        ToQ(KV_TEXT("Производственный календарь года: рабочие дни и нормы "
+                    "часов по месяцам, кварталам и за год (F9)")));
+    CalendarBox = new GroupBox(ToQ(KV_TEXT("Производственный календарь :  ")), this);
+    ImportButton = new QPushButton(ToQ(KV_TEXT("Загрузить календарь…")), CalendarBox);
+    ImportButton->setToolTip(
+        ToQ(KV_TEXT("Загрузить опубликованный производственный календарь (CSV или XML), Ctrl+O")));
+    PrintButton = new QPushButton(ToQ(KV_TEXT("Печать…")), CalendarBox);
+    PrintButton->setToolTip(ToQ(KV_TEXT("Напечатать производственный календарь года, Ctrl+P")));
+    auto* calendarButtons = new QHBoxLayout(CalendarBox);
+    calendarButtons->setContentsMargins(8, 4, 8, 6);
+    calendarButtons->addWidget(ImportButton);
+    calendarButtons->addWidget(PrintButton);
+
     auto* right = new QVBoxLayout;
     right->addWidget(GroupBox3);
     right->addWidget(GroupBox4);
+    right->addWidget(Button5);
+    right->addWidget(CalendarBox);
     right->addStretch(1);
 
     auto* page = new QHBoxLayout(this);
@@ -189,16 +224,19 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     page->addLayout(left, 1);
     page->addLayout(right);
 
-    // ---- the grid's menu; its shortcuts act while the grid has the focus
+    // ---- the grid's menu; its shortcuts act wherever the focus is on the page (the grid takes
+    // it when the page is shown, and the spin edits select the day the keys act on)
     PopupMenu3 = new QMenu(this);
     const auto gridAction = [this](const QString& caption, QKeySequence key) {
         auto* a = new QAction(caption, this);
         if (!key.isEmpty()) a->setShortcut(key);
-        a->setShortcutContext(Qt::WidgetShortcut);
-        kvCalendar1->addAction(a);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
         PopupMenu3->addAction(a);
         return a;
     };
+    N4 = gridAction(ToQ(KV_TEXT("Сокращённый день")), QKeySequence(Qt::Key_F5));
+    N4->setCheckable(true);
     N6 = gridAction(ToQ(KV_TEXT("Рабочий день")), QKeySequence(Qt::Key_F6));
     N6->setCheckable(true);
     N2 = gridAction(ToQ(KV_TEXT("Праздник")), QKeySequence(Qt::Key_F7));
@@ -208,11 +246,26 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     PopupMenu3->addSeparator();
     N8 = gridAction(ToQ(KV_TEXT("\"Создать\" Праздники по умолчанию за текущий Год")),
                     QKeySequence());
+    N9 = gridAction(ToQ(KV_TEXT("Норма рабочего времени за год...")), QKeySequence(Qt::Key_F9));
+    PopupMenu3->addSeparator();
+    // These act anywhere on the page, not only on the grid.
+    const auto pageAction = [this](const QString& caption, QKeySequence key) {
+        auto* a = new QAction(caption, this);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        PopupMenu3->addAction(a);
+        return a;
+    };
+    ImportAction =
+        pageAction(ToQ(KV_TEXT("Загрузить календарь…")), QKeySequence(Qt::CTRL | Qt::Key_O));
+    PrintAction = pageAction(ToQ(KV_TEXT("Печать…")), QKeySequence(Qt::CTRL | Qt::Key_P));
     // The working-day item shows the selected day's mark and is offered on weekends only.
     connect(PopupMenu3, &QMenu::aboutToShow, this, [this] {
         const u16 day = static_cast<u16>(calendar_.Day());
         N6->setEnabled(calendar_.CanMarkWorking(day));
         N6->setChecked(calendar_.IsWorkingDay(day));
+        N4->setChecked(calendar_.IsShortened(day));
     });
     kvCalendar1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(kvCalendar1, &QWidget::customContextMenuRequested, this,
@@ -227,9 +280,20 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     connect(N5, &QAction::triggered, this, &HolidaysPage::N5Click);
     connect(N6, &QAction::triggered, this, &HolidaysPage::N6Click);
     connect(N8, &QAction::triggered, this, &HolidaysPage::N8Click);
+    connect(N4, &QAction::triggered, this, &HolidaysPage::N4Click);
+    connect(N9, &QAction::triggered, this, &HolidaysPage::N9Click);
+    connect(Button5, &QPushButton::clicked, this, &HolidaysPage::N9Click);
+    connect(ImportAction, &QAction::triggered, this, &HolidaysPage::ImportClick);
+    connect(PrintAction, &QAction::triggered, this, &HolidaysPage::PrintClick);
+    connect(ImportButton, &QPushButton::clicked, this, &HolidaysPage::ImportClick);
+    connect(PrintButton, &QPushButton::clicked, this, &HolidaysPage::PrintClick);
     connect(SEDay, &SpinEdit::Changed, this, &HolidaysPage::SEDayChange);
     connect(SEMonth, &SpinEdit::Changed, this, &HolidaysPage::SEMonthChange);
     connect(SEYear, &SpinEdit::Changed, this, &HolidaysPage::SEYearChange);
+    // A text left unfinished ("2" for a year) goes when the clerk leaves the box or presses
+    // Enter: the boxes show the grid's date again.
+    for (SpinEdit* s : {SEDay, SEMonth, SEYear})
+        connect(s, &QAbstractSpinBox::editingFinished, this, &HolidaysPage::RestoreSpinEdits);
     connect(Button3, &QPushButton::clicked, this, &HolidaysPage::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &HolidaysPage::Button4Click);
     calendar_.OnChange = [this] { kvCalendar1Change(); };
@@ -277,6 +341,12 @@ void HolidaysPage::CheckForOutsideChanges() {
     WatchYearFile();
 }
 
+void HolidaysPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The page's keys act on the grid's day: the keyboard starts there.
+    kvCalendar1->setFocus(Qt::OtherFocusReason);
+}
+
 void HolidaysPage::SetSpinEdits() {
     FCalendarSync = false;
     SEDay->SetValue(calendar_.Day());
@@ -316,6 +386,8 @@ void HolidaysPage::ShowHolidayStatistics() {
     Edit9->setText(QString::number(c.HolidaysOnSaturdays));
     Edit10->setText(QString::number(c.HolidaysOnSundays));
     Edit11->setText(QString::number(c.WorkingWeekendDays));
+    Edit12->setText(QString::number(c.ShortenedDays));
+    Edit13->setText(HoursWithComma(NormTenths(40, NormDaysOf(c))));
 }
 
 void HolidaysPage::kvCalendar1Change() {
@@ -331,13 +403,31 @@ void HolidaysPage::kvCalendar1Change() {
     GreetOnBirthday(window(), calendar_.Day(), calendar_.Month());
 }
 
+void HolidaysPage::RestoreSpinEdits() {
+    if (!FCalendarSync) return;
+    SetSpinEdits();
+    for (SpinEdit* s : {SEDay, SEMonth, SEYear})
+        if (s->hasFocus()) s->selectAll();  // typing again replaces the refused text
+}
+
 void HolidaysPage::SEDayChange() {
-    if (!FCalendarSync || !SEDay->hasFocus() || !Moves(*SEDay)) return;
-    calendar_.SetDay(SEDay->Value());
+    if (!FCalendarSync || !SEDay->hasFocus()) return;
+    if (!Moves(*SEDay)) {
+        if (Refused(*SEDay)) RestoreSpinEdits();
+        return;
+    }
+    // The 31st of a shorter month is its last day, in the grid and in the box.
+    const int day = std::min(SEDay->Value(), calendar_.DaysThisMonth());
+    calendar_.SetDay(day);
+    if (day != SEDay->Value()) RestoreSpinEdits();
 }
 
 void HolidaysPage::SEMonthChange() {
-    if (!FCalendarSync || !SEMonth->hasFocus() || !Moves(*SEMonth)) return;
+    if (!FCalendarSync || !SEMonth->hasFocus()) return;
+    if (!Moves(*SEMonth)) {
+        if (Refused(*SEMonth)) RestoreSpinEdits();
+        return;
+    }
     FCalendarSync = false;
     SEDay->SetValue(1);
     FCalendarSync = true;
@@ -346,7 +436,11 @@ void HolidaysPage::SEMonthChange() {
 }
 
 void HolidaysPage::SEYearChange() {
-    if (!FCalendarSync || !SEYear->hasFocus() || !Moves(*SEYear)) return;
+    if (!FCalendarSync || !SEYear->hasFocus()) return;
+    if (!Moves(*SEYear)) {
+        if (Refused(*SEYear)) RestoreSpinEdits();
+        return;
+    }
     FCalendarSync = false;
     SEDay->SetValue(1);
     FCalendarSync = true;
@@ -380,6 +474,17 @@ void HolidaysPage::N6Click() {
     ShowHolidayStatistics();
 }
 
+void HolidaysPage::N4Click() {
+    calendar_.ToggleSelectedShortenedDay();
+    if (!calendar_.SaveHolidayFile()) ReportFileError();
+    ShowHolidayStatistics();
+}
+
+void HolidaysPage::N9Click() {
+    NormTableDialog dialog(calendar_, window());
+    dialog.exec();
+}
+
 void HolidaysPage::N8Click() {
     const int year = calendar_.Year();
     YearMarks official;
@@ -391,13 +496,19 @@ void HolidaysPage::N8Click() {
     }
     bool keep = false;
     if (calendar_.YearHasMarks()) {
-        const auto answer = Dialogs().AskYesNoCancel(
+        // Enter takes the answer that loses none of the clerk's marks.
+        const auto answer = Dialogs().AskThreeWay(
             window(), ToQ(KV_TEXT("Праздники по умолчанию")),
             ToQ(KV_TEXT("В файле за ") + std::to_string(year) +
                 KV_TEXT(" год уже есть отмеченные дни.\n\n"
-                        "Да - заменить их официальными праздниками и рабочими днями.\n"
-                        "Нет - оставить свои отметки и добавить официальные на остальные дни.\n"
-                        "Отмена - ничего не менять.")));
+                        "Заменить - заменить их официальными праздниками, рабочими и "
+                        "сокращёнными днями.\n"
+                        "Оставить мои и добавить - оставить свои отметки и добавить "
+                        "официальные на остальные дни.\n"
+                        "Отмена - ничего не менять.")),
+            {ToQ(KV_TEXT("Заменить")), ToQ(KV_TEXT("Оставить мои и добавить")),
+             ToQ(KV_TEXT("Отмена"))},
+            UserDialogs::Answer::No);
         if (answer == UserDialogs::Answer::Cancel) return;
         keep = answer == UserDialogs::Answer::No;
     }
@@ -407,6 +518,16 @@ void HolidaysPage::N8Click() {
     else
         ShowError(window(), ToQ(outcome.Error));
     ShowHolidayStatistics();
+}
+
+void HolidaysPage::ImportClick() {
+    if (!ImportCalendarFile(window(), calendar_)) return;
+    kvCalendar1->update();
+    ShowHolidayStatistics();
+}
+
+void HolidaysPage::PrintClick() {
+    ShowYearPrintPreview(window(), calendar_, calendar_.Year());
 }
 
 void HolidaysPage::Button3Click() {

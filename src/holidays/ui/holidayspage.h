@@ -2,8 +2,10 @@
 // Page "Праздники" of the main window: the holiday calendar kvCalendar1 with spin edits for its
 // day, month and year, the chosen date in words, the month's statistics, and the carry buttons
 // into the calculator's dates. F7 and F8 mark and unmark the selected day as a holiday, F6 sets
-// and clears a Saturday's or Sunday's working-day mark, each writing the year file at once; F2
-// goes to today; N8 fills the displayed year from the official production calendar.
+// and clears a Saturday's or Sunday's working-day mark, F5 a day's shortened-day mark, each
+// writing the year file at once; F2 goes to today; N8 fills the displayed year from the official
+// production calendar; F9 (and Button5) opens the year's table of working time. "Загрузить
+// календарь…" (Ctrl+O) imports a published calendar file, "Печать…" (Ctrl+P) prints the year.
 
 #include <QWidget>
 
@@ -54,11 +56,15 @@ class HolidaysPage : public QWidget {
     void SEDayChange();
     void SEMonthChange();
     void SEYearChange();
-    void N2Click();  // F7: mark the selected day
-    void N3Click();  // F8: unmark it
-    void N5Click();  // F2: today
-    void N6Click();  // F6: set or clear the selected day's working-day mark
-    void N8Click();  // fill the displayed year with the official marks
+    void N2Click();      // F7: mark the selected day
+    void N3Click();      // F8: unmark it
+    void N5Click();      // F2: today
+    void N6Click();      // F6: set or clear the selected day's working-day mark
+    void N8Click();      // fill the displayed year with the official marks
+    void N4Click();      // F5: set or clear the selected day's shortened-day mark
+    void N9Click();      // F9: the displayed year's table of working time
+    void ImportClick();  // Ctrl+O: load a published calendar file
+    void PrintClick();   // Ctrl+P: the print preview of the displayed year
     void Button3Click();
     void Button4Click();
 
@@ -78,15 +84,28 @@ class HolidaysPage : public QWidget {
     QLineEdit* Edit9;   // holidays on Saturdays
     QLineEdit* Edit10;  // holidays on Sundays
     QLineEdit* Edit11;  // Saturdays and Sundays that are working days
+    QLineEdit* Edit12;  // shortened working days
+    QLineEdit* Edit13;  // the month's norm of a 40-hour week
     QGroupBox* GroupBox4;
     QPushButton* Button3;
     QPushButton* Button4;
+    QPushButton* Button5;    // the table of working time
+    QGroupBox* CalendarBox;  // the production calendar: loading a file, printing the year
+    QPushButton* ImportButton;
+    QPushButton* PrintButton;
     QMenu* PopupMenu3;
     QAction* N2;
     QAction* N3;
     QAction* N5;
     QAction* N6;
     QAction* N8;
+    QAction* N4;
+    QAction* N9;
+    QAction* ImportAction;
+    QAction* PrintAction;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
 
   private:
     // Shows the model's file error, if the last file access failed.
@@ -96,6 +115,8 @@ class HolidaysPage : public QWidget {
 
     QFileSystemWatcher* watcher_;
     QTimer* watchDelay_;  // a save is several file events: one look after the last
+    // The spin edits show the calendar's date again, in place of a text it could not take.
+    void RestoreSpinEdits();
 
     kvCalendar& calendar_;
     QLineEdit* date1_;

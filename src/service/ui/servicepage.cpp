@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -134,6 +135,10 @@ ServicePage::ServicePage(QWidget* parent) : QWidget(parent) {
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab walks on through the page: a tab character would only spoil the protocol's columns.
+    Memo1->setTabChangesFocus(true);
+    // Enter is the window's "Ввод" everywhere on the page but here, where it breaks the line.
+    Memo1->installEventFilter(this);
 
     // ---- layout: the entry on top, the totals under it, the protocol takes the rest
     auto* dates = new QGridLayout;
@@ -188,6 +193,18 @@ ServicePage::ServicePage(QWidget* parent) : QWidget(parent) {
 }
 
 ServicePage::~ServicePage() = default;
+
+bool ServicePage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Memo1 && event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) == 0) {
+            event->accept();  // the editor gets the key, the window's shortcut does not
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 bool ServicePage::ProtocolChanged() const {
     return Memo1->document()->isModified();

@@ -98,6 +98,9 @@ class ServicePage : public QWidget {
     QLineEdit* EditYMD;         // total years/months/days
     QPlainTextEdit* Memo1;      // the protocol
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     // Silver for a field that does not take input, the normal window background otherwise.
     static void SetFieldBackground(QLineEdit* edit, bool silver);

@@ -15,24 +15,32 @@ namespace {
 class QtDialogs final : public UserDialogs {
   public:
     void ShowError(QWidget* parent, const QString& text) override {
-        QMessageBox::critical(parent, QApplication::applicationName(), text, QMessageBox::Ok);
+        QMessageBox::critical(parent, MessageTitle(), text, QMessageBox::Ok);
     }
     void ShowInformation(QWidget* parent, const QString& text) override {
-        QMessageBox::information(parent, QApplication::applicationName(), text, QMessageBox::Ok);
+        QMessageBox::information(parent, MessageTitle(), text, QMessageBox::Ok);
     }
     bool Confirm(QWidget* parent, const QString& title, const QString& text) override {
         return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::No) == QMessageBox::Yes;
     }
     Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& text) override {
+        // Russian whether or not Qt's own translation is installed.
+        return AskThreeWay(parent, title, text,
+                           {ToQ(KV_TEXT("Да")), ToQ(KV_TEXT("Нет")), ToQ(KV_TEXT("Отмена"))},
+                           Answer::Yes);
+    }
+    Answer AskThreeWay(QWidget* parent, const QString& title, const QString& text,
+                       const QStringList& words, Answer enterAnswer) override {
         QMessageBox box(QMessageBox::Question, title, text,
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
-        box.setDefaultButton(QMessageBox::Yes);
+        const QMessageBox::StandardButton buttons[] = {QMessageBox::Yes, QMessageBox::No,
+                                                       QMessageBox::Cancel};
+        for (int i = 0; i < 3 && i < words.size(); ++i) box.button(buttons[i])->setText(words[i]);
+        box.setDefaultButton(enterAnswer == Answer::Yes  ? QMessageBox::Yes
+                             : enterAnswer == Answer::No ? QMessageBox::No
+                                                         : QMessageBox::Cancel);
         box.setEscapeButton(QMessageBox::Cancel);
-        // Russian whether or not Qt's own translation is installed.
-        box.button(QMessageBox::Yes)->setText(ToQ(KV_TEXT("Да")));
-        box.button(QMessageBox::No)->setText(ToQ(KV_TEXT("Нет")));
-        box.button(QMessageBox::Cancel)->setText(ToQ(KV_TEXT("Отмена")));
         switch (box.exec()) {
             case QMessageBox::Yes:
                 return Answer::Yes;
@@ -61,6 +69,7 @@ QtDialogs& RealDialogs() {
 }
 
 UserDialogs* g_dialogs = nullptr;
+QString* g_messageTitle = nullptr;
 
 }  // namespace
 
@@ -69,6 +78,16 @@ UserDialogs& Dialogs() {
 }
 void SetDialogs(UserDialogs* dialogs) {
     g_dialogs = dialogs;
+}
+
+void SetMessageTitle(const QString& title) {
+    static QString stored;
+    stored = title;
+    g_messageTitle = &stored;
+}
+
+QString MessageTitle() {
+    return g_messageTitle ? *g_messageTitle : QApplication::applicationName();
 }
 
 }  // namespace kv::ui

@@ -22,6 +22,12 @@ class UserDialogs {
     virtual Answer AskYesNoCancel(QWidget*, const QString& /*title*/, const QString& /*text*/) {
         return Answer::No;
     }
+    // The same question with words of its own on the three buttons (for Yes, No and Cancel)
+    // and the answer Enter gives; Escape cancels. A stand-in may take it as AskYesNoCancel.
+    virtual Answer AskThreeWay(QWidget* parent, const QString& title, const QString& text,
+                               const QStringList& /*words*/, Answer /*enterAnswer*/) {
+        return AskYesNoCancel(parent, title, text);
+    }
     // File dialogs: the chosen path, or an empty text when cancelled.
     virtual QString OpenFile(QWidget* parent, const QString& title, const QString& proposedPath,
                              const QStringList& filters, const QString& selectedFilter) = 0;
@@ -33,6 +39,10 @@ class UserDialogs {
 UserDialogs& Dialogs();
 // Installs other dialogs (nullptr restores the real ones). The caller keeps ownership.
 void SetDialogs(UserDialogs* dialogs);
+
+// The caption of the boxes of ShowError and ShowInformation; the application's name until set.
+void SetMessageTitle(const QString& title);
+QString MessageTitle();
 
 // Shorthand for the error box used all over the program.
 inline void ShowError(QWidget* parent, const QString& text) {

@@ -41,6 +41,10 @@ void SpinEdit::SetMaxLength(int length) {
     lineEdit()->setMaxLength(length);
 }
 
+int SpinEdit::MaxLength() const {
+    return lineEdit()->maxLength();
+}
+
 bool SpinEdit::HoldsValueInRange() const {
     std::int32_t v = 0;
     if (!ParseInt32(TrimmedCopy(From(Text())), v)) return false;

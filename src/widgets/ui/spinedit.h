@@ -23,6 +23,7 @@ class SpinEdit : public QAbstractSpinBox {
     // The range the arrows step in; both 0 means no limit.
     void SetRange(int minimum, int maximum);
     void SetMaxLength(int length);
+    int MaxLength() const;
     // Whether the text is a whole number within the range (any whole number without a range).
     bool HoldsValueInRange() const;
 

@@ -18,6 +18,8 @@
 #include "app/ui/mainwindow.h"
 #include "app/ui/program.h"
 #include "calculator/ui/calcpage.h"
+#include "holidays/ui/holidayspage.h"
+#include "holidays/ui/monthgridwidget.h"
 #include "widgets/ui/recording_dialogs.h"
 
 namespace kv::ui {
@@ -75,6 +77,22 @@ TEST_F(WindowDataDirTest, AFolderThatCannotBeWrittenIsSaidOnceAndTheWindowStillC
     ASSERT_EQ(dialogs.errors.size(), 1);
     EXPECT_TRUE(dialogs.errors[0].contains(blocked)) << dialogs.errors[0].toStdString();
     EXPECT_TRUE(f.Label20->toolTip().contains(blocked));
+    // No year file is tried there: the status line says nothing more than the folder and why.
+    EXPECT_EQ(f.Label20->toolTip().count('\n'), 1) << f.Label20->toolTip().toStdString();
+
+    // Marks and the official fill live in memory alone, without another word of the folder.
+    f.TN1->setCurrentIndex(2);
+    HolidaysPage& h = *f.HolPage;
+    f.Calendar().SetCalendarDate(Date{2024, 1, 15});
+    QTest::keyClick(h.kvCalendar1, Qt::Key_F7);
+    EXPECT_TRUE(f.Calendar().IsHoliday(15));
+    dialogs.infos.clear();
+    dialogs.threeWayAnswer = UserDialogs::Answer::No;  // keep the clerk's marks
+    h.N8->trigger();
+    EXPECT_TRUE(f.Calendar().IsHoliday(1));
+    EXPECT_TRUE(f.Calendar().IsHoliday(15));
+    EXPECT_EQ(dialogs.infos.size(), 1);
+    EXPECT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join("|").toStdString();
 
     f.CalcPage->SetRule(rrAllDays);
     f.CalcPage->SetWithoutHolidays(false);

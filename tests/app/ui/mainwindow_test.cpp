@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -48,7 +49,7 @@ QByteArray ReadFile(const QString& path) {
     return f.readAll();
 }
 
-// The window's size with its frame: the sizes of the pages are outer sizes.
+// The window's size with its frame: the service page's size is an outer size.
 QSize Outer(const QWidget& w) {
     return w.frameGeometry().size();
 }
@@ -105,7 +106,7 @@ TEST_F(MainWindowTest, WithoutSettingsTheCalculatorStartsWithTodayAndTheStoredFo
     EXPECT_FALSE(p.Edit1->isReadOnly());
     EXPECT_EQ(p.Edit2->palette().color(QPalette::Base), QColor(255, 255, 0));
     EXPECT_EQ(p.Edit1->palette().color(QPalette::Base), QColor(Qt::white));
-    EXPECT_EQ(Outer(f), QSize(583, 378));
+    EXPECT_EQ(f.size(), QSize(583, 378));
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("|").toStdString();
 }
 
@@ -146,6 +147,8 @@ TEST_F(MainWindowTest, F3RunsTheCalculatorsCommandOnEveryPage) {
         f.TN1->setCurrentIndex(page);
         p.SetFields({"01.03.2001", "2", "", ""});
         QTest::keyClick(f.TN1, Qt::Key_F3);
+        // The clerk sees the fields the command works on.
+        EXPECT_EQ(f.TN1->currentIndex(), 0) << "page " << page;
         EXPECT_EQ(p.Edit2->text(), "02.03.2001") << "page " << page;
         EXPECT_EQ(p.EditRes->text(), "02.03.2001") << "page " << page;
         // The command writes the status line with the date alone, until the next tick.
@@ -173,7 +176,9 @@ TEST_F(MainWindowTest, EachPageHasItsWindowSizeAndMenuItems) {
     };
     for (const Case& c : cases) {
         f.TN1->setCurrentIndex(c.page);
-        EXPECT_EQ(Outer(f), c.size) << "page " << c.page;
+        // The fixed pages have the room they were laid out for; the service page the outer
+        // size it was left with.
+        EXPECT_EQ(c.sizeable ? Outer(f) : f.size(), c.size) << "page " << c.page;
         EXPECT_EQ(f.minimumSize() != f.maximumSize(), c.sizeable) << "page " << c.page;
         EXPECT_EQ(f.windowFlags().testFlag(Qt::WindowMaximizeButtonHint), c.sizeable);
         QStringList shown;
@@ -191,7 +196,7 @@ TEST_F(MainWindowTest, TheServicePageKeepsTheSizeItWasLeftWith) {
     ASSERT_EQ(Outer(f), QSize(630, 400));
     f.resize(f.size() + QSize(70, 120));  // the clerk enlarges the window
     f.TN1->setCurrentIndex(1);
-    EXPECT_EQ(Outer(f), QSize(630, 378));
+    EXPECT_EQ(f.size(), QSize(630, 378));
     EXPECT_EQ(f.FServicePageWidth, 700);
     EXPECT_EQ(f.FServicePageHeight, 520);
     f.TN1->setCurrentIndex(3);
@@ -354,6 +359,74 @@ TEST_F(MainWindowTest, AMessageAboutAFieldPutsTheKeyboardThereWithItsTextSelecte
     QTest::keyClick(f.TN1, Qt::Key_F3);
     EXPECT_EQ(QApplication::focusWidget(), p.Edit2);
     EXPECT_EQ(p.Edit2->selectedText(), "xx.yy");
+}
+
+// A message of F3 pressed on another page is about a field on show, and takes the keyboard
+// there.
+TEST_F(MainWindowTest, F3FromAnotherPageShowsTheFieldItsMessageIsAbout) {
+    TForm1& f = Start();
+    CalculatorPage& p = *f.CalcPage;
+    f.TN1->setCurrentIndex(2);
+    // Counted days from before 1583: the years message, Date1 keeps its text.
+    p.SetFields({"01.01.1024", "5", "", ""});
+    QTest::keyClick(f.HolPage->kvCalendar1, Qt::Key_F3);
+    EXPECT_EQ(f.TN1->currentIndex(), 0);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_EQ(dialogs.errors[0],
+              Q(KV_TEXT("Результат лежит за пределами 1583-9999 годов: \"Дата1\"=01.01.1024 "
+                        "раньше 1583 года !")));
+    EXPECT_EQ(p.Edit1->text(), "01.01.1024");
+    EXPECT_EQ(p.Edit2->text(), "?");
+    EXPECT_EQ(p.EditRes->text(), "?");
+    EXPECT_EQ(QApplication::focusWidget(), p.Edit1);
+}
+
+// On the length-of-service page Tab walks through the page and out of the protocol box without
+// writing into it; Enter there breaks the line, and everywhere else on the page it enters the
+// period, as the menu item "Ввод" says.
+TEST_F(MainWindowTest, TheProtocolBoxTakesEnterAndLetsTabThrough) {
+    TForm1& f = Start();
+    f.TN1->setCurrentIndex(3);
+    ServicePage& s = *f.Service;
+    const QString header = s.Memo1->toPlainText();
+    EXPECT_EQ(f.N6->shortcut().toString(QKeySequence::NativeText), "Enter");
+    EXPECT_TRUE(s.BitBtn8->text().contains("Enter"));
+
+    s.EditDate1->setFocus();
+    bool reached = false, left = false;
+    for (int i = 0; i < 20 && !left; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == s.Memo1) {
+            reached = true;
+        } else if (reached) {
+            left = true;
+        }
+    }
+    EXPECT_TRUE(reached);
+    EXPECT_TRUE(left);
+    s.Memo1->setFocus();
+    QTest::keyClick(s.Memo1, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_NE(QApplication::focusWidget(), s.Memo1);
+    EXPECT_EQ(s.Memo1->toPlainText(), header);
+    EXPECT_FALSE(s.ProtocolChanged());
+
+    // Enter in the box: a line break, no entry, no message.
+    s.Memo1->setFocus();
+    s.Memo1->moveCursor(QTextCursor::End);
+    QTest::keyClick(s.Memo1, Qt::Key_Return);
+    QTest::keyClick(s.Memo1, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(s.Memo1->toPlainText(), header + "\n\n");
+    EXPECT_EQ(s.FEntryCount, 0);
+    EXPECT_EQ(QApplication::focusWidget(), s.Memo1);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("|").toStdString();
+
+    // Enter (and Return) in the date fields enters the period.
+    s.EditDate1->setText("01.01.2024");
+    s.EditDate2->setText("31.01.2024");
+    s.EditDate2->setFocus();
+    QTest::keyClick(s.EditDate2, Qt::Key_Return);
+    EXPECT_EQ(s.FEntryCount, 1);
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("|").toStdString();
 }
 
 TEST_F(MainWindowTest, TheHolidaysPageSaysHowDaysAreMarked) {

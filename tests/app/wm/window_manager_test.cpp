@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <xcb/xcb.h>
+
+#include <QtGui/qguiapplication_platform.h>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -14,14 +17,17 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/ui/mainwindow.h"
+#include "app/ui/program.h"
 #include "calculator/ui/calcpage.h"
 #include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
+#include "widgets/ui/radiogroup.h"
 #include "widgets/ui/recording_dialogs.h"
 
 namespace kv::ui {
@@ -98,6 +104,7 @@ class Display : public ::testing::Environment {
         }
         qputenv("QT_QPA_PLATFORM", "xcb");
         app_ = std::make_unique<QApplication>(argc_, argv_);
+        SetUpApplication(*app_);  // as the program does, before its first window
     }
 
     void TearDown() override {
@@ -168,6 +175,56 @@ TEST_F(UnderWindowManager, ShortcutsSurviveEveryPageChange) {
     f.CalcPage->SetWithoutHolidays(false);
     QTest::keyClick(h.kvCalendar1, Qt::Key_F3);
     EXPECT_EQ(f.CalcPage->EditRes->text(), "02.03.2001");
+}
+
+// WM_CLASS is two texts, the instance and the class; a dock groups a window with the menu
+// entry whose StartupWMClass is its class.
+TEST_F(UnderWindowManager, TheWindowsClassIsTheMenuEntrysStartupWMClass) {
+    TForm1& f = Start();
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    ASSERT_NE(x11, nullptr);
+    xcb_connection_t* connection = x11->connection();
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(connection, 0, static_cast<xcb_window_t>(f.winId()), XCB_ATOM_WM_CLASS,
+                         XCB_ATOM_STRING, 0, 256);
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+        xcb_get_property_reply(connection, cookie, nullptr), &free);
+    ASSERT_NE(reply, nullptr);
+    const char* value = static_cast<const char*>(xcb_get_property_value(reply.get()));
+    const std::string wmClass(value, xcb_get_property_value_length(reply.get()));
+    const std::size_t split = wmClass.find('\0');
+    ASSERT_NE(split, std::string::npos) << wmClass;
+    const std::string windowClass =
+        wmClass.substr(split + 1, wmClass.find('\0', split + 1) - split - 1);
+
+    std::ifstream entry(KV_TEST_DATA_DIR "/../../packaging/org.example.kronvel.desktop");
+    ASSERT_TRUE(entry) << "no desktop entry";
+    std::string line, startupClass;
+    while (std::getline(entry, line))
+        if (line.rfind("StartupWMClass=", 0) == 0) startupClass = line.substr(15);
+    EXPECT_EQ(windowClass, "Kronvel");
+    EXPECT_EQ(windowClass, startupClass);
+}
+
+// The window manager draws a frame: the fixed pages keep the room they were laid out for,
+// before and after the length-of-service page (which has a frame size of its own).
+TEST_F(UnderWindowManager, TheCalculatorPageKeepsItsSize) {
+    TForm1& f = Start();
+    const QSize start = f.size();
+    EXPECT_EQ(start, QSize(583, 378));
+    for (int page : {3, 0, 1, 3, 2, 0}) {
+        f.TN1->setCurrentIndex(page);
+        QTest::qWait(100);  // the window manager's answer to the new size
+        if (page == 0 || page == 2) {
+            EXPECT_EQ(f.size(), start) << "page " << page;
+        }
+        if (page == 1) {
+            EXPECT_EQ(f.size(), QSize(630, 378));
+        }
+    }
+    // The page's groups get the room they ask for.
+    const QWidget& rules = *f.CalcPage->RadioGroup2;
+    EXPECT_GE(rules.height(), rules.minimumSizeHint().height());
 }
 
 }  // namespace

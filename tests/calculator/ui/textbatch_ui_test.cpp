@@ -250,7 +250,7 @@ TEST_F(TextBatchPage, SavingOverTheInputFileAndCalculatingItAgain) {
 TEST_F(TextBatchPage, BinaryBytesAndLongLinesAreShownAndSaved) {
     QByteArray bytes(200000, '7');
     bytes += "\n";
-    for (int b = 0; b < 256; ++b)
+    for (int b = 1; b < 256; ++b)  // a NUL byte would refuse the file (below)
         if (b != '\r' && b != '\n') bytes += static_cast<char>(b);
     bytes += "\n1 01.03.2001 2";  // no line ending at the end
     ASSERT_TRUE(WriteAll(Path("in.bin"), bytes));
@@ -268,6 +268,41 @@ TEST_F(TextBatchPage, BinaryBytesAndLongLinesAreShownAndSaved) {
     const QByteArray saved = ReadAll(Path("out.txt"));
     EXPECT_EQ(saved.count("\r\n"), 7);
     EXPECT_TRUE(saved.contains("   1 01.03.2001    2 02.03.2001\r\n"));
+}
+
+// A workbook picked by mistake, or any file that is mostly not text, is refused with one
+// message naming it: no results dialog, the page's fields as they were.
+TEST_F(TextBatchPage, AFileThatIsNoTextIsRefused) {
+    QByteArray workbook("PK\x03\x04\x14\x00\x06\x00", 8);
+    workbook += "1 01.03.2001 2\r\n";  // a line that would calculate
+    QByteArray controls;
+    for (int i = 0; i < 10; ++i) controls += "1 01.03.2001 2\x01\x02\r\n";
+    controls += "1 01.03.2001 2\r\n";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    for (const Case& c : {Case{"book.xlsx", workbook}, Case{"noise.txt", controls}}) {
+        SCOPED_TRACE(c.name);
+        dialogs.errors.clear();
+        page->SetFields({"05.05.2005", "3", "", "x"});
+        ASSERT_TRUE(WriteAll(Path(c.name), c.bytes));
+        dialogs.openAnswer = Path(c.name);
+        EXPECT_FALSE(Calculate());
+        ASSERT_EQ(dialogs.errors.size(), 1);
+        EXPECT_TRUE(dialogs.errors[0].contains(Q(KV_TEXT("Это не текстовый файл"))));
+        EXPECT_TRUE(dialogs.errors[0].contains(QDir::toNativeSeparators(Path(c.name))))
+            << dialogs.errors[0].toStdString();
+        EXPECT_EQ(page->Fields(), (CalcFields{"05.05.2005", "3", "", "x"}));
+    }
+    // A few odd lines among text still calculate: a form feed, an end-of-file mark, one line of
+    // control characters out of three.
+    ASSERT_TRUE(
+        WriteAll(Path("odd.txt"), "\x0c\r\n1 01.03.2001 2\r\n\x01\x02\r\n2 01.03.2001 3\r\n\x1a"));
+    dialogs.openAnswer = Path("odd.txt");
+    dialogs.errors.clear();
+    EXPECT_TRUE(Calculate());
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("|").toStdString();
 }
 
 TEST_F(TextBatchPage, EmptyFileGivesAnEmptyDialog) {

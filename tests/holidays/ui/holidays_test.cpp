@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -200,13 +201,105 @@ TEST_F(HolidaysTest, SpinEditsMoveTheCalendarOnlyWhenTheyHaveTheFocus) {
     EXPECT_EQ(page->SEYear->Text(), "2023");
     EXPECT_FALSE(QFile::exists(Path("YE2.ckv")));
     EXPECT_FALSE(QFile::exists(Path("YE202.ckv")));
-    // A day the month lacks leaves the calendar alone; so does a spin edit without the focus.
+    // A day the month lacks is its last day, in the grid and in the box; a spin edit without
+    // the focus leaves the calendar alone.
     page->SEDay->setFocus();
     page->SEDay->SetText("30");
-    EXPECT_EQ(calendar->Day(), 1);
+    EXPECT_EQ(calendar->Day(), 28);
+    EXPECT_EQ(page->SEDay->Text(), "28");
     page->SEMonth->setFocus();
     page->SEDay->SetText("9");
-    EXPECT_EQ(calendar->Day(), 1);
+    EXPECT_EQ(calendar->Day(), 28);
+}
+
+// What the spin edits show is the grid's date: a day past the month's end is clamped, a full
+// text the grid cannot take is refused at once, and an unfinished one when the box is left.
+TEST_F(HolidaysTest, TheSpinEditsNeverShowADateTheGridDoesNot) {
+    ShowActive();
+    calendar->SetCalendarDate(Date{2024, 2, 3});
+    page->SetSpinEdits();
+    const auto type = [](SpinEdit* box, const char* text) {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+    };
+    type(page->SEDay, "31");
+    EXPECT_EQ(calendar->CalendarDate(), (Date{2024, 2, 29}));
+    EXPECT_EQ(page->SEDay->Text(), "29");
+    struct Case {
+        SpinEdit* box;
+        const char* typed;
+    };
+    for (const Case& c : {Case{page->SEYear, "1800"}, Case{page->SEYear, "2200"},
+                          Case{page->SEMonth, "00"}, Case{page->SEDay, "00"}}) {
+        SCOPED_TRACE(c.typed);
+        type(c.box, c.typed);
+        EXPECT_EQ(calendar->CalendarDate(), (Date{2024, 2, 29}));
+        EXPECT_EQ(page->SEDay->Text(), "29");
+        EXPECT_EQ(page->SEMonth->Text(), "2");
+        EXPECT_EQ(page->SEYear->Text(), "2024");
+    }
+    // Unfinished: the box keeps the digits while the clerk types, and shows the grid's year
+    // once the keyboard leaves it.
+    type(page->SEYear, "19");
+    EXPECT_EQ(page->SEYear->Text(), "19");
+    page->kvCalendar1->setFocus();
+    EXPECT_EQ(page->SEYear->Text(), "2024");
+    // A year of the range moves the grid as before.
+    type(page->SEYear, "2023");
+    EXPECT_EQ(calendar->CalendarDate(), (Date{2023, 2, 1}));
+    EXPECT_EQ(page->SEYear->Text(), "2023");
+}
+
+// The page's keys act wherever the keyboard is on it: the grid takes the keyboard when the page
+// is shown, and F7, F8 and F2 work from the spin edits as well.
+TEST_F(HolidaysTest, ThePagesKeysActFromTheGridAndTheSpinEdits) {
+    ShowActive();
+    EXPECT_EQ(QApplication::focusWidget(), page->kvCalendar1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F7);
+    EXPECT_TRUE(calendar->IsHoliday(15));
+    page->SEDay->setFocus();
+    QTest::keyClick(page->SEDay, Qt::Key_F8);
+    EXPECT_FALSE(calendar->IsHoliday(15));
+    EXPECT_EQ(ReadFile(Path("YE2024.ckv")), "01:> 2 7\r\n");
+    page->SEYear->setFocus();
+    QTest::keyClick(page->SEYear, Qt::Key_F2);
+    EXPECT_EQ(calendar->CalendarDate(), Today());
+}
+
+// Enter on the question of the fill keeps the clerk's own marks: the real message box, its
+// buttons in words.
+TEST_F(HolidaysTest, EnterOnTheFillQuestionLosesNoMark) {
+    ShowActive();
+    calendar->AddHoliday(15);
+    ASSERT_TRUE(calendar->SaveHolidayFile());
+    SetDialogs(nullptr);
+    QStringList words;
+    QString enterWord;
+    int boxes = 0;
+    QTimer press;
+    press.setInterval(10);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        if (boxes++ == 0) {
+            for (QAbstractButton* b : box->buttons()) words << b->text();
+            if (box->defaultButton()) enterWord = box->defaultButton()->text();
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    press.start();
+    page->N8->trigger();
+    press.stop();
+    SetDialogs(&dialogs);
+    EXPECT_EQ(boxes, 2);  // the question, then what was filled
+    words.sort();
+    QStringList expected = {Q(KV_TEXT("Заменить")), Q(KV_TEXT("Оставить мои и добавить")),
+                            Q(KV_TEXT("Отмена"))};
+    expected.sort();
+    EXPECT_EQ(words, expected);
+    EXPECT_EQ(enterWord, Q(KV_TEXT("Оставить мои и добавить")));
+    EXPECT_TRUE(ReadFile(Path("YE2024.ckv")).startsWith("01:> 1 2 3 4 5 6 7 8 15\r\n"));
 }
 
 TEST_F(HolidaysTest, F2GoesToTodayAndSavesTheMonthLeft) {

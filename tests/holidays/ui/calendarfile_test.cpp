@@ -1,0 +1,235 @@
+// The production calendar on the holidays page: loading a published file (Ctrl+O) and printing
+// the year (Ctrl+P) into a PDF, whose text is then read back.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "holidays/officialcalendar.h"
+#include "holidays/ui/holidayspage.h"
+#include "holidays/ui/monthgridwidget.h"
+#include "holidays/ui/normtable.h"
+#include "holidays/ui/yearprint.h"
+#include "widgets/ui/qtext.h"
+#include "widgets/ui/recording_dialogs.h"
+
+namespace kv::ui {
+namespace {
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString Fixture(const char* name) {
+    return QString::fromUtf8(KV_TEST_DATA_DIR) + "/calendars/" + QString::fromUtf8(name);
+}
+
+// The text of a PDF as poppler's pdftotext reads it (scripts/deps installs poppler-utils).
+QString PdfText(const QString& pdf, const QString& tool = QStringLiteral("pdftotext")) {
+    QProcess p;
+    p.start(tool, tool == QLatin1String("pdftotext") ? QStringList{pdf, QStringLiteral("-")}
+                                                     : QStringList{pdf});
+    if (!p.waitForFinished(30000)) return QString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class CalendarFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("fill")));
+        folder = QFile::encodeName(dir.path() + "/").toStdString();
+        calendar = std::make_unique<kvCalendar>(Date{2024, 1, 15}, folder);
+        page = std::make_unique<HolidaysPage>(*calendar, &date1, &date2);
+        page->FCalendarSync = true;
+        page->resize(640, 360);
+        page->show();
+        page->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+        page->kvCalendar1->setFocus();
+    }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    // What a fill from the table writes for the year.
+    QByteArray Filled(int year) const {
+        const QString path = Path("fill/YE" + QString::number(year) + ".ckv");
+        EXPECT_TRUE(FillYearFile(QFile::encodeName(path).toStdString(), year, false).Ok);
+        return ReadFile(path);
+    }
+
+    QTemporaryDir dir;
+    std::string folder;
+    testing::RecordingDialogs dialogs;
+    QLineEdit date1, date2;
+    std::unique_ptr<kvCalendar> calendar;
+    std::unique_ptr<HolidaysPage> page;
+};
+
+TEST_F(CalendarFileTest, CtrlOLoadsTheFileAfterOneConfirmationAndThePageShowsIt) {
+    dialogs.openAnswer = Fixture("open-data-2024-2026.csv");
+    QTest::keyClick(page->kvCalendar1, Qt::Key_O, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.questions.size(), 1) << dialogs.errors.join("|").toStdString();
+    const QString question = dialogs.questions[0];
+    for (const char* line :
+         {"2024: рабочих дней 248, норма при 40-часовой неделе 1979 ч - как во встроенном "
+          "календаре",
+          "2025: рабочих дней 247, норма при 40-часовой неделе 1972 ч - как во встроенном",
+          "2026: рабочих дней 247"})
+        EXPECT_TRUE(question.contains(QString::fromUtf8(line))) << question.toStdString();
+    EXPECT_FALSE(question.contains(QString::fromUtf8("не сходятся")));
+    for (int year : {2024, 2025, 2026})
+        EXPECT_EQ(ReadFile(Path("YE" + QString::number(year) + ".ckv")), Filled(year)) << year;
+    ASSERT_EQ(dialogs.infos.size(), 1);
+    EXPECT_TRUE(dialogs.infos[0].contains(QString::fromUtf8("загружен: 2024, 2025, 2026 годы")));
+    // The displayed January 2024 shows the holidays at once: 23 weekdays, 6 of them off.
+    EXPECT_EQ(page->Edit4->text(), "17");
+    EXPECT_EQ(page->Edit7->text(), "8");
+    EXPECT_TRUE(calendar->IsHoliday(8));
+}
+
+TEST_F(CalendarFileTest, MarksAlreadyThereAskToReplaceOrKeepAndCancelWritesNothing) {
+    QFile own(Path("YE2025.ckv"));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("05:> 5\r\n");  // a Monday the clerk took off
+    own.close();
+    dialogs.openAnswer = Fixture("calendar-2025.xml");
+    dialogs.threeWayAnswer = UserDialogs::Answer::Cancel;
+    page->ImportButton->click();
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions[0].contains(QString::fromUtf8("уже есть отметки")));
+    EXPECT_TRUE(dialogs.questions[0].contains(QString::fromUtf8("Отмена - ничего не менять")));
+    EXPECT_EQ(ReadFile(Path("YE2025.ckv")), "05:> 5\r\n");
+    EXPECT_TRUE(dialogs.infos.isEmpty());
+
+    dialogs.threeWayAnswer = UserDialogs::Answer::No;  // keep the clerk's own marks
+    page->ImportButton->click();
+    EXPECT_TRUE(ReadFile(Path("YE2025.ckv")).startsWith("05:> 1 2 5 8 9\r\n"));
+    dialogs.threeWayAnswer = UserDialogs::Answer::Yes;  // replace them
+    page->ImportButton->click();
+    EXPECT_TRUE(ReadFile(Path("YE2025.ckv")).startsWith("05:> 1 2 8 9\r\n"));
+}
+
+TEST_F(CalendarFileTest, ABadFileIsRefusedWithItsLineAndNothingIsWritten) {
+    QFile bad(Path("bad.csv"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(QString::fromUtf8("Год/Месяц,Январь,Февраль,Март,Апрель,Май,Июнь,Июль,Август,"
+                                "Сентябрь,Октябрь,Ноябрь,Декабрь\n2025,,,,\"31\",,,,,,,,\n")
+                  .toUtf8());
+    bad.close();
+    dialogs.openAnswer = Path("bad.csv");
+    QTest::keyClick(page->kvCalendar1, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs.questions.isEmpty());
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].startsWith(
+        QString::fromUtf8("Строка 2, Апрель: дня «31» в этом месяце 2025 года нет")))
+        << dialogs.errors[0].toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"bad.csv"});
+}
+
+TEST_F(CalendarFileTest, CtrlPPreviewsOneA4LandscapePageWhosePdfHoldsTheYear) {
+    ASSERT_TRUE(FillYearFile(folder + "YE2024.ckv", 2024, false).Ok);
+    calendar->LoadHolidayFile();
+    const QString pdf = Path("year.pdf");
+    bool previewed = false;
+    QTimer::singleShot(0, [&] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (!preview) return;
+        previewed = true;
+        QPrinter* printer = preview->printer();
+        EXPECT_EQ(printer->pageLayout().pageSize().id(), QPageSize::A4);
+        EXPECT_EQ(printer->pageLayout().orientation(), QPageLayout::Landscape);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        auto* view = preview->findChild<QPrintPreviewWidget*>();
+        ASSERT_NE(view, nullptr);
+        view->updatePreview();
+        EXPECT_EQ(view->pageCount(), 1);
+        view->print();
+        preview->reject();
+    });
+    QTest::keyClick(page->kvCalendar1, Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(previewed);
+
+    const QString text = PdfText(pdf).simplified();
+    ASSERT_FALSE(text.isEmpty()) << "pdftotext (poppler-utils) is needed to read the page";
+    for (const char* part :
+         {"Производственный календарь на 2024 год", "Январь", "Декабрь", "Пн", "Вс",
+          "Рабочих дней: 17, часов (40): 136",  // January
+          "Рабочих дней: 21, часов (40): 168",  // December: 28th works, 30th and 31st off
+          "22*",                                // 22 February, shortened
+          "I квартал", "II полугодие", "1979", "1780,6", "1185,4", "сокращённый рабочий день",
+          "рабочая суббота или воскресенье"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(part))) << part << "\n" << text.toStdString();
+    // One page, A4 wider than high.
+    const QString info = PdfText(pdf, QStringLiteral("pdfinfo")).simplified();
+    EXPECT_TRUE(info.contains(QStringLiteral("Pages: 1 "))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("Page size: 842 x 595 pts (A4)")))
+        << info.toStdString();
+}
+
+TEST_F(CalendarFileTest, TheNormTableWindowPrintsItsYearToo) {
+    NormTableDialog table(*calendar, page.get());
+    QString title;
+    QTimer::singleShot(0, [&] {
+        if (auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget())) {
+            title = preview->printer()->docName();
+            preview->reject();
+        }
+    });
+    table.PrintButton->click();
+    EXPECT_EQ(title, QString::fromUtf8("Производственный календарь на 2024 год"));
+}
+
+// In black and white a day off and a working Saturday still look apart: one is a filled cell,
+// the other a frame around a light cell.
+TEST(YearPrint, DaysOffAndWorkingWeekendsDifferInGrey) {
+    YearMarks marks;
+    ASSERT_EQ(OfficialYearMarks(2024, marks), OfficialSource::Table);
+    const PrintedYear year = PrintedYearFromMarks(2024, marks);
+    EXPECT_EQ(year.Months[3].WorkDays - year.Months[3].HolidaysOnWorkDays +
+                  year.Months[3].WorkingWeekendDays,
+              21);  // April: 22 weekdays, 29 and 30 off, 27 works
+    QImage image(2770, 1900, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        PaintYearPage(p, QRectF(0, 0, image.width(), image.height()), year, YearPrintColors{});
+    }
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    // The share of darker pixels inside a day's cell of April's grid (the fourth block of the
+    // first row; its 1st is a Monday; the page is drawn at 0.1 mm a pixel here).
+    const auto darkShare = [&](int day) {
+        const double blockW = 2770.0 / 4, left = 3 * blockW + 35, cellW = (blockW - 70) / 7;
+        const int index = day - 1;
+        const int x0 = static_cast<int>(left + (index % 7) * cellW) + 12;
+        const int y0 = static_cast<int>(130 + 52 + 42 + (index / 7) * 42) + 12;
+        int dark = 0, all = 0;
+        for (int y = y0; y < y0 + 18; ++y)
+            for (int x = x0; x < x0 + static_cast<int>(cellW) - 24; ++x, ++all)
+                if (qGray(grey.pixel(x, y)) < 180) ++dark;
+        return static_cast<double>(dark) / all;
+    };
+    // The Sunday off is a filled cell, the working Saturday a light one inside its frame, a
+    // plain Friday lighter still: apart in grey as in colour.
+    EXPECT_GT(darkShare(28), 0.6);
+    EXPECT_LT(darkShare(27), 0.4);
+    EXPECT_LT(darkShare(26), 0.3);
+    EXPECT_GT(darkShare(27), darkShare(26));  // bold, for the eye that looks for it
+}
+
+}  // namespace
+}  // namespace kv::ui
