@@ -24,6 +24,7 @@ struct Folder {
     std::string Path;      // with its trailing "/"
     std::string GivenDir;  // --dir as typed, for the command that fills a year
     std::vector<bool> Checked = std::vector<bool>(10000, false);  // years looked at this run
+    YearFileIndex Index;  // the folder's year files, listed once: no look-up of a missing one
 };
 
 Folder& Current() {
@@ -81,7 +82,8 @@ void NoteMissingYearFiles(int firstYear, int lastYear) {
         current.Checked[year] = true;
         const std::string y = std::to_string(year);
         const std::string path = current.Path + "YE" + y + ".ckv";
-        if (!YearFileMissing(path)) continue;
+        if (!current.Index.Listed()) current.Index.Refresh(current.Path);
+        if (current.Index.MayExist("YE" + y + ".ckv") && !YearFileMissing(path)) continue;
         std::string note = KV_TEXT("нет файла праздников за ") + y + KV_TEXT(" год (") +
                            Utf8ToCp1251(path) + KV_TEXT("): праздники этого года не учтены; ");
         YearMarks official;
