@@ -314,6 +314,9 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
 }
 
 HolidaysPage::~HolidaysPage() {
+    // The spin edits lose the focus while the page's children are destroyed: their
+    // editingFinished must not reach a page that is no longer whole.
+    for (SpinEdit* s : {SEDay, SEMonth, SEYear}) disconnect(s, nullptr, this, nullptr);
     calendar_.OnChange = nullptr;
     calendar_.OnMarksReloaded = nullptr;
 }
