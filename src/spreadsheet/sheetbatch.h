@@ -104,6 +104,9 @@ struct WorkbookSession {
     // Whether the last batch changed the workbook and stored it; a batch that leaves every cell
     // as it was writes neither the workbook nor a copy.
     bool Stored = false;
+    // The copy of the workbook as it was before the first batch that changed it; empty until
+    // then.
+    std::string BackupPath = {};
 };
 
 // A batch run on a loaded workbook; it may change cells. False and a message on an error.

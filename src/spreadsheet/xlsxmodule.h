@@ -15,7 +15,7 @@ namespace kv {
 inline constexpr const char* kXlsxModuleFile = "libkronvel_xlsx.so";
 // Changes whenever the calls between the program and the module change, so that a module left
 // from another build is refused rather than called wrongly.
-inline constexpr int kXlsxModuleInterface = 2;
+inline constexpr int kXlsxModuleInterface = 3;
 
 // RunWorkbookBatch and CheckWorkbookFile of xlsx/workbookfile.h, through the module.
 bool ModuleRunWorkbookBatch(WorkbookSession& session, const WorkbookBatch& batch,

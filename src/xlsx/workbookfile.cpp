@@ -37,6 +37,7 @@ bool RunWorkbookBatch(WorkbookSession& session, const WorkbookBatch& batch, std:
     if (!workbook.Changed()) return true;
     if (!workbook.Save(error, session.CopyKept ? std::string() : WorkbookBackupPath(session.Path)))
         return false;
+    if (!session.CopyKept) session.BackupPath = workbook.BackupWritten();
     session.CopyKept = true;
     session.Stored = true;
     return true;

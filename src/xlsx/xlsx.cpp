@@ -181,6 +181,10 @@ const std::string& XlsxWorkbook::Path() const {
     return impl_->path;
 }
 
+const std::string& XlsxWorkbook::BackupWritten() const {
+    return impl_->backupWritten;
+}
+
 bool XlsxWorkbook::Load(const std::string& path, std::string& error) {
     const auto run = [&]() -> bool {
         impl_ = std::make_unique<Impl>();
@@ -383,6 +387,7 @@ bool XlsxWorkbook::Load(const std::string& path, std::string& error) {
 bool XlsxWorkbook::Save(std::string& error, const std::string& backupPath) {
     const auto run = [&]() -> bool {
         Impl& w = *impl_;
+        w.backupWritten.clear();
         if (!Changed()) return true;
         const std::string name = Quoted(w.path);
         const FileStamp now = StampOf(w.path);
@@ -505,6 +510,7 @@ bool XlsxWorkbook::Save(std::string& error, const std::string& backupPath) {
             return false;
         }
         KeepOwner(target, like);
+        w.backupWritten = std::move(backupWritten);
         w.original = std::move(bytes);
         w.stamp = StampOf(w.path);
         for (Impl::Part* part : {&w.contentTypes, &w.workbookRels, &w.workbook, &w.styles}) {

@@ -37,6 +37,9 @@ class XlsxWorkbook : public Workbook {
     bool Save(std::string& error, const std::string& backupPath = {});
 
     const std::string& Path() const;
+    // The copy of the workbook as it was that the last Save wrote (the backupPath asked for, or
+    // a numbered name beside it when that was taken); empty when it wrote none.
+    const std::string& BackupWritten() const;
 
   protected:
     std::string CellText(std::int32_t row, std::int32_t column) const override;

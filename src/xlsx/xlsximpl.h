@@ -206,7 +206,8 @@ struct XlsxWorkbook::Impl {
     };
 
     std::string path;
-    std::string original;  // the file as loaded (or as last saved)
+    std::string backupWritten;  // the copy the last save kept, when it kept one
+    std::string original;       // the file as loaded (or as last saved)
     xlsx::FileStamp stamp;
 
     Part contentTypes, workbook, workbookRels, styles;

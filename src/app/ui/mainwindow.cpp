@@ -234,9 +234,20 @@ void TForm1::WorkbookOpened() {
     SpeedButton3->show();
 }
 
-void TForm1::ShowBatchNote(const QString& note) {
+void TForm1::ShowBatchNote(const QString& note, const QString& fullNote) {
+    // The tooltip keeps the data folder's lines and the last batch's note in full.
+    QString tip = Label20->toolTip();
+    if (const qsizetype at = tip.lastIndexOf(QLatin1Char('\n') + batchNote_);
+        !batchNote_.isEmpty() && at >= 0)
+        tip.remove(at, batchNote_.size() + 1);
+    batchNote_ = fullNote;
+    if (!fullNote.isEmpty()) tip += QLatin1Char('\n') + fullNote;
+    Label20->setToolTip(tip);
     statusNote_ = note;
     statusNoteTicks_ = note.isEmpty() ? 0 : 15;
+    statusNoteAlone_ = true;
+    // The gauge has just been hidden: the line gets its room back before the note is fitted.
+    if (layout()) layout()->activate();
     ShowStatusTime();
 }
 
@@ -246,10 +257,12 @@ void TForm1::ShowStatusTime() {
     // A start-up message follows the time in the status line for a while.
     // While it is shown the time steps aside, and the message is cut to the room the date
     // leaves; the whole message stays in the tooltip.
-    QString text = StatusLineText(statusNoteTicks_ == 0);
+    // A batch's note has the line to itself, so the name of the workbook's copy fits.
+    if (statusNoteTicks_ == 0) statusNoteAlone_ = false;
+    QString text = statusNoteAlone_ ? QString() : StatusLineText(statusNoteTicks_ == 0);
     if (statusNoteTicks_ > 0) {
         --statusNoteTicks_;
-        text += QStringLiteral("   ");
+        if (!text.isEmpty()) text += QStringLiteral("   ");
         const QFontMetrics metrics(Label20->font());
         const int room = Label20->contentsRect().width() - metrics.horizontalAdvance(text);
         text += metrics.elidedText(statusNote_, Qt::ElideRight, std::max(room, 0));
@@ -259,6 +272,7 @@ void TForm1::ShowStatusTime() {
 
 void TForm1::ShowStatusNote(const QString& note) {
     statusNote_ = note;
+    statusNoteAlone_ = false;
     statusNoteTicks_ = 15;
     ShowStatusTime();
 }

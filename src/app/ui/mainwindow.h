@@ -67,7 +67,7 @@ class TForm1 : public QWidget, public SheetRunOwner {
     // Moves the window to the screen's top-left corner and shows SpeedButton3.
     void WorkbookOpened() override;
     QProgressBar* BatchGauge() const override { return Gauge1; }
-    void ShowBatchNote(const QString& note) override;
+    void ShowBatchNote(const QString& note, const QString& fullNote) override;
 
     // ---- handlers
     void Timer1Timer();
@@ -127,9 +127,11 @@ class TForm1 : public QWidget, public SheetRunOwner {
     bool closing_ = false;
     QAction* N9;  // separators
     QAction* N12;
-    QString statusNote_;       // a start-up or batch message shown in the status line
-    int statusNoteTicks_ = 0;  // for so many more timer ticks
-    int pendingTicks_ = 0;     // ticks since unsaved marks were last tried
+    QString statusNote_;            // a start-up or batch message shown in the status line
+    int statusNoteTicks_ = 0;       // for so many more timer ticks
+    bool statusNoteAlone_ = false;  // the note is shown without the date
+    QString batchNote_;     // the last batch's note in full, as the status line's tooltip has it
+    int pendingTicks_ = 0;  // ticks since unsaved marks were last tried
 };
 
 }  // namespace kv::ui

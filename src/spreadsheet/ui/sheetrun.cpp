@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
@@ -22,6 +23,21 @@ namespace {
 QStringList OpenFilters() {
     return {ToQ(KV_TEXT("Текстовые файлы (*.TXT *.txt)")),
             ToQ(KV_TEXT("Excel-таблицы (*.xlsx *.xlsm)")), ToQ(KV_TEXT("Все файлы (*)"))};
+}
+
+// What a batch that succeeded says: the rows it went through, and either where the copy of the
+// workbook as it was is kept (its name, or its whole path for the tooltip) or that nothing was
+// written.
+QString BatchNote(std::int64_t rows, const WorkbookSession& session, bool wholePath) {
+    const QString done = ToQ(KV_TEXT("Строк: ")) + QString::number(rows);
+    if (!session.Stored)
+        return done + (wholePath ? ToQ(KV_TEXT(". Расчет не изменил ни одной ячейки: книга и ее "
+                                               "копия не записаны."))
+                                 : ToQ(KV_TEXT(". Ячейки не изменены, книга не записана.")));
+    if (session.BackupPath.empty()) return done + QLatin1Char('.');
+    const QString copy = QFile::decodeName(QByteArray::fromStdString(session.BackupPath));
+    return done + ToQ(KV_TEXT(". Копия исходной книги: ")) +
+           (wholePath ? QDir::toNativeSeparators(copy) : QFileInfo(copy).fileName());
 }
 
 }  // namespace
@@ -74,7 +90,7 @@ bool SheetRun::OpenWorkbook(QWidget* page, std::string_view section) {
         ShowError(window, ToQ(error));
         return false;
     }
-    session_ = WorkbookSession{path, false};
+    session_ = WorkbookSession{path};
     if (owner_) {
         owner_->WorkbookOpened();
     } else {
@@ -97,7 +113,9 @@ void SheetRun::RunBatch(QWidget* page, const Batch& batch) {
     }
     // The gauge shows activity, not progress: it runs round and starts again.
     SheetScanHooks hooks;
-    hooks.AfterRow = [gauge] {
+    std::int64_t rows = 0;
+    hooks.AfterRow = [gauge, &rows] {
+        ++rows;
         if (gauge) {
             const int next = gauge->value() + 1;
             gauge->setValue(next >= gauge->maximum() ? gauge->minimum() : next);
@@ -118,10 +136,8 @@ void SheetRun::RunBatch(QWidget* page, const Batch& batch) {
         ShowError(window, ToQ(error));
         return;
     }
-    if (owner_)
-        owner_->ShowBatchNote(session_.Stored ? QString()
-                                              : ToQ(KV_TEXT("Расчет не изменил ни одной ячейки: "
-                                                            "книга и ее копия не записаны.")));
+    lastNote_ = BatchNote(rows, session_, true);
+    if (owner_) owner_->ShowBatchNote(BatchNote(rows, session_, false), lastNote_);
 }
 
 }  // namespace kv::ui

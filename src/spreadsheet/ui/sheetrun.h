@@ -4,6 +4,7 @@
 // running a batch on it under the activity gauge with its messages in message boxes.
 
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -27,8 +28,9 @@ class SheetRunOwner {
     virtual void WorkbookOpened() = 0;
     // The activity gauge shown while a batch runs; null when there is none.
     virtual QProgressBar* BatchGauge() const = 0;
-    // A note about the last batch for the status line; an empty one takes the last away.
-    virtual void ShowBatchNote(const QString& note) = 0;
+    // A note about the last batch for the status line, and the same in full (whole paths) for
+    // its tooltip.
+    virtual void ShowBatchNote(const QString& note, const QString& fullNote) = 0;
 
   protected:
     ~SheetRunOwner() = default;
@@ -58,10 +60,13 @@ class SheetRun : public QObject {
     using Batch =
         std::function<bool(Workbook& sheet, const SheetScanHooks& hooks, std::string& error)>;
     // Runs a batch on the open workbook and stores the results, with the activity gauge shown
-    // and pending events let through after every row; when it changes no cell, nothing is
-    // written and the status line says so. Without an open workbook it only says so. A batch
-    // started while another runs (from a pause of the first) is ignored.
+    // and pending events let through after every row. The status line then says how many rows
+    // were gone through and where the copy of the workbook as it was is kept; when the batch
+    // changed no cell, nothing is written and the status line says so. Without an open workbook it
+    // only says so. A batch started while another runs (from a pause of the first) is ignored.
     void RunBatch(QWidget* page, const Batch& batch);
+    // What the last batch that succeeded said, in full.
+    const QString& LastNote() const { return lastNote_; }
 
   private:
     SheetRun(SheetRunOwner* owner, QObject* parent);
@@ -70,6 +75,7 @@ class SheetRun : public QObject {
     bool ownFlag_ = false;  // FWorkbookOpen of a page on its own
     WorkbookSession session_;
     bool running_ = false;
+    QString lastNote_;
 };
 
 }  // namespace kv::ui

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -58,6 +60,13 @@ class Dialogs final : public UserDialogs {
     QString openAnswer, proposedPath, selectedFilter;
     int opened = 0;
 };
+
+// The rows of calc_example.xlsx that the calculator's batch goes through (up to its end marker).
+constexpr int kCalcExampleRows = 7;
+
+QString RowsDone(int rows) {
+    return ToQ(KV_TEXT("Строк: ")) + QString::number(rows);
+}
 
 class SheetWindow : public ::testing::Test {
   protected:
@@ -213,13 +222,44 @@ TEST_F(SheetWindow, TheCalculatorBatchGoesThroughThePageAndIsStored) {
     EXPECT_EQ(p.RadioGroup1->ItemIndex(), cmDate2);
     EXPECT_EQ(test::ReadAll(WorkbookBackupPath(book)),
               test::ReadAll(test::FixturePath("calc_example.xlsx")));
+    // The status line says how many rows were done and names the copy; its tooltip has the
+    // whole path.
+    const QString copyName = QFileInfo(QString::fromStdString(WorkbookBackupPath(book))).fileName();
+    const QString note = RowsDone(kCalcExampleRows) + ToQ(KV_TEXT(". Копия исходной книги: "));
+    EXPECT_EQ(f.Label20->text(), note + copyName);
+    EXPECT_TRUE(f.Label20->toolTip().endsWith(
+        note + QDir::toNativeSeparators(QString::fromStdString(WorkbookBackupPath(book)))))
+        << f.Label20->toolTip().toStdString();
+    EXPECT_EQ(SheetRun::Of(&p).LastNote(), f.Label20->toolTip().section('\n', -1));
+    EXPECT_TRUE(SheetRun::Of(&p).LastNote().contains(copyName));
 
-    // The top panel's button runs it again; the copy of the original stays.
+    // The top panel's button runs it again; the copy of the original stays, and is still the
+    // one named. The tooltip holds the last note only.
     const std::string backup = test::ReadAll(WorkbookBackupPath(book));
     f.SpeedButton3->click();
     EXPECT_EQ(Cell(book, 3, 4), "31");
     EXPECT_EQ(test::ReadAll(WorkbookBackupPath(book)), backup);
     EXPECT_EQ(IniReadInteger(Ini(), "Excel", "MaxLinesForCalc", 0), 300);
+    EXPECT_EQ(f.Label20->toolTip().count(RowsDone(kCalcExampleRows)), 1)
+        << f.Label20->toolTip().toStdString();
+}
+
+// A copy left by an earlier run keeps its name; the note names the one this run made.
+TEST_F(SheetWindow, TheNoteNamesTheCopyThisRunKept) {
+    const std::string book = Copy("calc_example.xlsx");
+    std::filesystem::copy_file(book, WorkbookBackupPath(book));
+    TForm1& f = Start();
+    f.CalcPage->CheckBox4->setChecked(true);
+    dialogs.openAnswer = QString::fromStdString(book);
+    f.CalcPage->SpeedButton1Click();
+    ASSERT_TRUE(f.FWorkbookOpen);
+    QTest::keyClick(&f, Qt::Key_F3);
+    ASSERT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
+    const std::string second = folder + "calc_example.before-kronvel-2.xlsx";
+    ASSERT_TRUE(std::filesystem::exists(second));
+    EXPECT_TRUE(
+        f.Label20->toolTip().endsWith(QDir::toNativeSeparators(QString::fromStdString(second))))
+        << f.Label20->toolTip().toStdString();
 }
 
 TEST_F(SheetWindow, TheServiceBatchWritesTheWorkedExampleInBold) {
@@ -256,8 +296,11 @@ TEST_F(SheetWindow, TheServiceBatchWritesTheWorkedExampleInBold) {
     s.BitBtn9->click();
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
     EXPECT_EQ(test::ReadAll(book), stored);
-    EXPECT_TRUE(f.Label20->text().contains(ToQ(KV_TEXT("Расчет не изменил"))))
+    EXPECT_TRUE(
+        f.Label20->text().endsWith(ToQ(KV_TEXT(". Ячейки не изменены, книга не записана."))))
         << f.Label20->text().toStdString();
+    EXPECT_TRUE(f.Label20->toolTip().contains(ToQ(KV_TEXT("Расчет не изменил ни одной ячейки"))))
+        << f.Label20->toolTip().toStdString();
 
     // From the top panel on the service page as well; on the calendar page it does nothing.
     std::filesystem::remove(book);
