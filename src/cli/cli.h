@@ -79,12 +79,13 @@ void PrintLine(std::ostream& out, std::string_view text1251);
 // line end it is given) to a buffer that goes to OUT (atomically; empty OUT: standard output)
 // in large blocks, and onEnd appends what closes the output. A line longer than 1 MiB, or a
 // file that cannot be read or written, ends the run with one line on standard error and
-// exit status 2, and OUT is then left as it was.
+// exit status 2, and OUT is then left as it was. With textOnly, a file whose first lines are not
+// text (a workbook picked by mistake, say) is refused in the same way before any line is run.
 using LineHandler =
     std::function<void(std::string_view line, std::string_view lineEnd, std::string& out)>;
 using EndHandler = std::function<void(std::string_view lineEnd, std::string& out)>;
 int StreamLines(const std::string& file, const std::string& out, const LineHandler& onLine,
-                const EndHandler& onEnd);
+                const EndHandler& onEnd, bool textOnly = false);
 
 int RunCalc(const std::vector<std::string>& args);
 int RunMonth(const std::vector<std::string>& args);

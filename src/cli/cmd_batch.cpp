@@ -49,7 +49,8 @@ int RunBatch(const std::vector<std::string>& args) {
         [&batch](std::string_view line, std::string_view, std::string& result) {
             batch.Line(line, result);
         },
-        [&batch](std::string_view, std::string& result) { batch.Finish(result); });
+        [&batch](std::string_view, std::string& result) { batch.Finish(result); },
+        /*textOnly=*/true);
 }
 
 }  // namespace kv::cli

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "cli/cli.h"
 #include "text/cp1251.h"
@@ -18,6 +20,8 @@ namespace {
 
 // Results are written in blocks of about this size.
 constexpr std::size_t kOutputBlock = std::size_t{1} << 20;
+// Whether a file is text is judged from its first lines, up to so many of them or so many bytes.
+constexpr std::size_t kJudgedLines = 64, kJudgedBytes = std::size_t{64} << 10;
 
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -34,7 +38,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 }  // namespace
 
 int StreamLines(const std::string& file, const std::string& out, const LineHandler& onLine,
-                const EndHandler& onEnd) {
+                const EndHandler& onEnd, bool textOnly) {
     LineReader reader;
     std::string error;
     if (!reader.Open(file, error)) {
@@ -66,9 +70,32 @@ int StreamLines(const std::string& file, const std::string& out, const LineHandl
         lines.clear();
         return true;
     };
+    // The first lines are held back until they are known to be text; a pipe is judged the same
+    // way, as it cannot be read twice.
+    std::vector<std::string> held;
+    std::size_t heldBytes = 0;
+    bool judged = !textOnly;
+    const auto judge = [&]() {
+        judged = true;
+        if (!LooksLikeText(held)) {
+            std::cerr << "kronvel-cli: " << file
+                      << ": это не текстовый файл, расчет не выполнен; ничего не записано\n";
+            return false;
+        }
+        for (const std::string& h : held) onLine(h, lineEnd, lines);
+        held.clear();
+        return true;
+    };
     std::string_view line;
     while (reader.Next(line)) {
-        onLine(line, lineEnd, lines);
+        if (!judged) {
+            held.emplace_back(line);
+            heldBytes += line.size();
+            if (held.size() < kJudgedLines && heldBytes < kJudgedBytes) continue;
+            if (!judge()) return kBadUsage;
+        } else {
+            onLine(line, lineEnd, lines);
+        }
         if (lines.size() >= kOutputBlock && !flush()) {
             std::cerr << "kronvel-cli: Не удалось записать " << Cp1251ToUtf8(error) << "\n";
             return kBadUsage;
@@ -91,6 +118,7 @@ int StreamLines(const std::string& file, const std::string& out, const LineHandl
                   << "\n";
         return kBadUsage;
     }
+    if (!judged && !judge()) return kBadUsage;
     onEnd(lineEnd, lines);
     if (!flush() || (toFile && !writer.Commit(error))) {
         std::cerr << "kronvel-cli: Не удалось записать " << Cp1251ToUtf8(error) << "\n";

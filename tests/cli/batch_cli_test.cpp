@@ -149,13 +149,39 @@ TEST_F(BatchCli, BadUsageAndFilesThatCannotBeReadOrWritten) {
 
 TEST_F(BatchCli, HostileInputIsProcessed) {
     std::string bytes = std::string(300000, '9') + "\n";
-    for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>(b));
+    for (int b = 1; b < 256; ++b) bytes.push_back(static_cast<char>(b));
     bytes += "\n4 01.03.2001 2";  // no line ending at the end
     Write("in.bin", bytes);
     EXPECT_EQ(Run("--rule 0 --no-holidays " + DataDir() + " " + Quoted("in.bin")), 0) << err_;
     EXPECT_NE(out_.find("2147483647     0  -> Error\n"), std::string::npos);
     EXPECT_NE(out_.find("   4 01.03.2001    2 02.03.2001\n================================\n"),
               std::string::npos);
+}
+
+// A workbook or another binary file given by mistake is refused before any line is run, also
+// from standard input; a text with a stray control character is not.
+TEST_F(BatchCli, AFileThatIsNotTextIsRefusedAndNothingIsWritten) {
+    using namespace std::string_literals;
+    std::string zip = "PK\x03\x04\x14\0\x06\0\x08\0"s;
+    for (int i = 0; i < 40; ++i) zip += "\x8f\x01\x02\n\x1b\x7f\r\x05";
+    Write("book.xlsx", zip);
+    Write("nul.txt", "1 01.03.2001 10\r\n2 01.03.2001\0 10\r\n"s);
+    Write("controls.txt", "1 01.03.2001 10\r\n\x01\x02\r\n3 01.03.2001 10\r\n");
+    for (const std::string name : {"book.xlsx", "nul.txt"}) {
+        Write("out.txt", "old");
+        EXPECT_EQ(Run(DataDir() + " -o " + Quoted("out.txt") + " " + Quoted(name)), 2) << name;
+        EXPECT_NE(err_.find(name + ": это не текстовый файл, расчет не выполнен"),
+                  std::string::npos)
+            << err_;
+        EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+        EXPECT_EQ(Read(Path("out.txt")), "old");
+        EXPECT_EQ(Run(DataDir() + " " + Quoted(name)), 2) << name;
+        EXPECT_EQ(out_, "") << name;
+    }
+    EXPECT_EQ(RunCli("batch", DataDir() + " /dev/stdin < " + Quoted("book.xlsx")), 2) << err_;
+    EXPECT_EQ(out_, "");
+    EXPECT_EQ(Run("--rule 0 --no-holidays " + DataDir() + " " + Quoted("controls.txt")), 0) << err_;
+    EXPECT_NE(out_.find("   3 01.03.2001   10 10.03.2001\n"), std::string::npos) << out_;
 }
 
 TEST_F(BatchCli, EmptyFileGivesNothing) {
