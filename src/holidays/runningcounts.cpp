@@ -10,6 +10,7 @@ namespace kv {
 namespace {
 
 constexpr int kLast = 9999;
+constexpr std::size_t kFirstRoom = 512;  // years 1583..2094
 
 void Subtract(DayCounts& total, const DayCounts& c) {
     total.WorkDays -= c.WorkDays;
@@ -29,22 +30,57 @@ KV_POPCNT_CLONES int CountBits(MonthHolidays mask) {
 
 }  // namespace
 
+int RunningCounts::ShapeOf(int year) {
+    int code = 0;  // 0 Saturday .. 6 Friday
+    DayOfWeekCode(year, 1, 1, code);
+    return code + (YearIsLeap(year) ? 7 : 0);
+}
+
+const RunningCounts::MonthStarts& RunningCounts::StartsOf(const YearData& data) const {
+    return data.Starts < kShapes ? plainStart_[static_cast<std::size_t>(data.Starts)]
+                                 : marked_[static_cast<std::size_t>(data.Starts - kShapes)];
+}
+
 void RunningCounts::Extend(int year, Source& source) {
     if (yearStart_.empty()) {
         yearStart_.push_back({});
         unreadable_.push_back(0);
+    }
+    // Room for the years up to about today's at once, then doubled as counts reach further: a
+    // year's data is not small, and moving it grows with the years built.
+    const auto wanted = static_cast<std::size_t>(std::max(year - kFirst + 1, 0));
+    if (wanted > years_.capacity()) {
+        const std::size_t room = std::max({wanted, years_.capacity() * 2, kFirstRoom});
+        years_.reserve(room);
+        yearStart_.reserve(room + 1);
+        unreadable_.reserve(room + 1);
     }
     while (kFirst + static_cast<int>(years_.size()) <= year) {
         const int y = kFirst + static_cast<int>(years_.size());
         YearData& data = years_.emplace_back();
         const auto* months = source.YearHolidays(y);
         if (months) data.Months = *months;
-        DayCounts total;
-        for (int m = 1; m <= 12; ++m) {
-            data.Start[m - 1] = total;
-            AddCounts(total, counting_.Count(y, m, data.Months[m], DaysUpTo(MonthLength(y, m))));
+        const auto count = [&](MonthStarts& start) {
+            DayCounts total;
+            for (int m = 1; m <= 12; ++m) {
+                start[m - 1] = total;
+                AddCounts(total,
+                          counting_.Count(y, m, data.Months[m], DaysUpTo(MonthLength(y, m))));
+            }
+            start[12] = total;
+        };
+        if (data.Months == YearMarks{}) {
+            const int shape = ShapeOf(y);
+            if (!plainBuilt_[shape]) {
+                count(plainStart_[shape]);
+                plainBuilt_[shape] = true;
+            }
+            data.Starts = shape;
+        } else {
+            data.Starts = kShapes + static_cast<std::int32_t>(marked_.size());
+            count(marked_.emplace_back());
         }
-        data.Start[12] = total;
+        const DayCounts& total = StartsOf(data)[12];
         DayCounts next = yearStart_.back();
         AddCounts(next, total);
         yearStart_.push_back(next);
@@ -57,15 +93,27 @@ const std::array<std::int32_t, 13>& RunningCounts::Steps(int year, unsigned f) {
     while (kFirst + static_cast<int>(months.size()) <= year) {
         const int y = kFirst + static_cast<int>(months.size());
         const YearData& data = years_[static_cast<std::size_t>(y - kFirst)];
-        std::array<std::int32_t, 13> steps{};
-        std::int32_t total = 0;
-        for (int m = 1; m <= 12; ++m) {
-            steps[m - 1] = total;
-            total +=
-                CountBits(counting_.Counted(y, m, data.Months[m], f, DaysUpTo(MonthLength(y, m))));
+        const auto count = [&](std::array<std::int32_t, 13>& steps) {
+            std::int32_t total = 0;
+            for (int m = 1; m <= 12; ++m) {
+                steps[m - 1] = total;
+                total += CountBits(
+                    counting_.Counted(y, m, data.Months[m], f, DaysUpTo(MonthLength(y, m))));
+            }
+            steps[12] = total;
+        };
+        if (months.capacity() < years_.capacity()) months.reserve(years_.capacity());
+        if (data.Months == YearMarks{}) {
+            const int shape = ShapeOf(y);
+            if (!plainStepsBuilt_[f][shape]) {
+                count(plainSteps_[f][shape]);
+                plainStepsBuilt_[f][shape] = true;
+            }
+            months.push_back(plainSteps_[f][shape]);
+        } else {
+            months.push_back({});
+            count(months.back());
         }
-        steps[12] = total;
-        months.push_back(steps);
     }
     return months[static_cast<std::size_t>(year - kFirst)];
 }
@@ -89,7 +137,7 @@ std::int64_t RunningCounts::Stepped(unsigned f, int year, int month, int day) {
 DayCounts RunningCounts::Prefix(int year, int month, int day) const {
     const std::size_t i = static_cast<std::size_t>(year - kFirst);
     DayCounts counts = yearStart_[i];
-    AddCounts(counts, years_[i].Start[month - 1]);
+    AddCounts(counts, StartsOf(years_[i])[month - 1]);
     AddCounts(counts, counting_.Count(year, month, years_[i].Months[month], DaysUpTo(day)));
     return counts;
 }
@@ -114,8 +162,8 @@ RunningCounts::Result RunningCounts::YearMonths(int year, Source& source,
     if (!Readable(year, year)) return Result::Unreadable;
     const YearData& data = years_[static_cast<std::size_t>(year - kFirst)];
     for (std::size_t m = 0; m < 12; ++m) {
-        months[m] = data.Start[m + 1];
-        Subtract(months[m], data.Start[m]);
+        months[m] = StartsOf(data)[m + 1];
+        Subtract(months[m], StartsOf(data)[m]);
     }
     return Result::Done;
 }

@@ -55,9 +55,13 @@ class RunningCounts {
     static constexpr int kFirst = 1583;
     static constexpr unsigned kFlagSets = 16;  // the skip flags are bits 1..3
 
+    // [m - 1]: the year's days before month m; [12] all.
+    using MonthStarts = std::array<DayCounts, 13>;
     struct YearData {
         YearMarks Months{};
-        std::array<DayCounts, 13> Start{};  // [m - 1]: the year's days before month m; [12] all
+        // Where the year's month starts are: one of the plain shapes (below) when it has no
+        // marks, else its own entry of marked_ (index - kShapes).
+        std::int32_t Starts = 0;
     };
     // Per set of skip flags, built in order of the years as far as stepping reached: a year's
     // data stays small, and a count touches only the flag set it uses.
@@ -78,6 +82,18 @@ class RunningCounts {
     DayCounts Prefix(int year, int month, int day) const;
     bool Readable(int from, int to) const;  // every year file of from..to could be read
     Result Find(unsigned f, std::int64_t target, Date& result);
+
+    // Years without marks repeat: their counts depend only on the weekday of 1 January and on
+    // whether the year is a leap year (14 shapes). They are worked out once per shape, which
+    // keeps the long run of years before the first year file cheap.
+    static int ShapeOf(int year);
+    static constexpr int kShapes = 14;
+    std::array<bool, kShapes> plainBuilt_{};
+    std::array<MonthStarts, kShapes> plainStart_{};
+    std::vector<MonthStarts> marked_;
+    const MonthStarts& StartsOf(const YearData& data) const;
+    std::array<std::array<bool, kShapes>, kFlagSets> plainStepsBuilt_{};
+    std::array<std::array<std::array<std::int32_t, 13>, kShapes>, kFlagSets> plainSteps_{};
 
     MonthCounting counting_;
     std::vector<YearData> years_;           // [y - 1583], built in order

@@ -123,7 +123,8 @@ std::string ShortLine(u16 month, MonthHolidays days) {
 }
 
 YearMarks ReadYearMarks(const HolidayList& lines, int year) {
-    YearMarks marks;
+    YearMarks marks{};
+    if (lines.empty()) return marks;  // most years have no file
     std::array<bool, 13> seenMonth{}, seenWork{}, seenShort{};
     for (const std::string& line : lines) {
         std::int32_t month = 0;
