@@ -17,6 +17,7 @@
 #include "holidays/daymask.h"
 #include "holidays/officialcalendar.h"
 #include "holidays/worknorm.h"
+#include "holidays/yearfile.h"
 #include "text/cp1251.h"
 #include "text/strings.h"
 #include "text/textfile.h"
@@ -738,22 +739,29 @@ ImportOutcome ImportPublishedCalendar(const PublishedCalendar& calendar,
     ImportOutcome outcome;
     // Every file is read before any is written: a file that cannot be read stops the whole
     // import while nothing has changed yet.
-    std::vector<HolidayList> lines(calendar.Years.size());
-    for (std::size_t i = 0; i < calendar.Years.size(); ++i) {
+    for (const PublishedYear& y : calendar.Years) {
+        HolidayList lines;
         std::string error;
-        if (ReadYearFile(pathOf(calendar.Years[i].Year), lines[i], error) ==
-            YearFileState::Unreadable) {
+        if (ReadYearFile(pathOf(y.Year), lines, error) == YearFileState::Unreadable) {
             outcome.Error = error + KV_TEXT(". Календарь не загружен, файлы не изменены");
             return outcome;
         }
     }
-    for (std::size_t i = 0; i < calendar.Years.size(); ++i) {
-        const PublishedYear& y = calendar.Years[i];
-        FillYearLines(lines[i], y.Year, PublishedYearMarks(y), keep);
-        std::string error;
-        if (!WriteTextLines(pathOf(y.Year), lines[i], error)) {
+    // Each file is then changed under the data folder's lock, as it is at that moment: marks
+    // another writer saved since the first read stay where keeping asks for them, and a file
+    // left as it was is not written.
+    for (const PublishedYear& y : calendar.Years) {
+        const YearMarks published = PublishedYearMarks(y);
+        const YearFileUpdate update =
+            UpdateYearFile(pathOf(y.Year), [&](HolidayList& lines, YearFileState) {
+                FillYearLines(lines, y.Year, published, keep);
+            });
+        if (!update.Ok) {
+            std::string cause = update.Error;
+            const std::string general = KV_TEXT("Не удалось записать файл праздников: ");
+            if (cause.starts_with(general)) cause.erase(0, general.size());
             outcome.Error = KV_TEXT("Не удалось записать файл праздников за ") +
-                            std::to_string(y.Year) + KV_TEXT(" год: ") + error;
+                            std::to_string(y.Year) + KV_TEXT(" год: ") + cause;
             if (!outcome.Written.empty()) {
                 outcome.Error += KV_TEXT(". Уже записаны годы:");
                 for (const ImportedYear& w : outcome.Written)
@@ -761,7 +769,7 @@ ImportOutcome ImportPublishedCalendar(const PublishedCalendar& calendar,
             }
             return outcome;
         }
-        outcome.Written.push_back({y.Year, ReadYearMarks(lines[i], y.Year)});
+        outcome.Written.push_back({y.Year, ReadYearMarks(update.Lines, y.Year)});
     }
     outcome.Ok = true;
     return outcome;

@@ -95,7 +95,8 @@ std::string DescribePublishedYear(const PublishedYear& year);
 // Writes the year files of a checked calendar: for each year, the lines of the file at
 // pathOf(year) get the year's marks as a fill does (keep: a day the file marks in any way keeps
 // exactly its marks). Every file is read first: when one exists but cannot be read, nothing is
-// written. Each file is then written atomically, in the calendar's order.
+// written. Each file is then changed in the calendar's order under the data folder's lock, as it
+// is at that moment, and written atomically when its lines change.
 struct ImportedYear {
     int Year = 0;
     YearMarks Marks;  // the marks now in the file (after keeping)

@@ -8,13 +8,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <sstream>
 #include <thread>
 
 #include "holiday_fixture.h"
+#include "holidays/calendarimport.h"
 #include "holidays/officialcalendar.h"
+#include "text/cp1251.h"
 #include "text/filelock.h"
 
 namespace kv {
@@ -206,6 +210,44 @@ TEST_F(Shared, ABusyFolderKeepsTheChangesForTheNextChance) {
     EXPECT_TRUE(cal->SavePendingChanges());
     EXPECT_FALSE(cal->HasPendingChanges());
     EXPECT_EQ(Read("YE2024.ckv"), "02:> 22 23\r\n03:> 8\r\n");
+}
+
+// An import changes each year file under the folder's lock, as the file is at that moment: it
+// waits for another writer, and what that writer saved meanwhile stays when the import keeps.
+TEST_F(Shared, AnImportWritesUnderTheLockOnTheFileAsItIsThen) {
+    std::ifstream in(std::string(KV_TEST_DATA_DIR) + "/calendars/open-data-2024-2026.csv",
+                     std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    PublishedCalendar calendar;
+    std::string error;
+    ASSERT_TRUE(ParsePublishedCalendar(bytes, calendar, error)) << error;
+    const auto pathOf = [this](int year) { return PathOf("YE" + std::to_string(year) + ".ckv"); };
+
+    DataLockTiming().Wait = 300ms;
+    Write("YE2024.ckv", "02:> 22\r\n");
+    const pid_t holder = HoldLock();
+    ImportOutcome outcome = ImportPublishedCalendar(calendar, pathOf, true);
+    EXPECT_FALSE(outcome.Ok);
+    EXPECT_NE(outcome.Error.find(KV_TEXT("занята")), std::string::npos) << outcome.Error;
+    EXPECT_EQ(Read("YE2024.ckv"), "02:> 22\r\n");
+    EXPECT_FALSE(std::filesystem::exists(pathOf(2025)));
+
+    // The holder saved a mark before letting go: the import keeps it.
+    Write("YE2024.ckv", "02:> 22\r\nW03:> 2\r\n");
+    Kill(holder);
+    outcome = ImportPublishedCalendar(calendar, pathOf, true);
+    ASSERT_TRUE(outcome.Ok) << outcome.Error;
+    ASSERT_EQ(outcome.Written.size(), 3u);
+    EXPECT_EQ(outcome.Written[0].Marks[2].Holidays, Days({22, 23}));
+    EXPECT_EQ(outcome.Written[0].Marks[3].Working, Days({2}));
+    const std::string file = Read("YE2024.ckv");
+    EXPECT_NE(file.find("W03:> 2\r\n"), std::string::npos) << file;
+
+    // Imported again, nothing changes and no file is written.
+    const auto stamp = std::filesystem::last_write_time(pathOf(2025));
+    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(ImportPublishedCalendar(calendar, pathOf, true).Ok);
+    EXPECT_EQ(std::filesystem::last_write_time(pathOf(2025)), stamp);
 }
 
 TEST_F(Shared, AFillChangesOnlyTheFileAsItIsAtThatMoment) {
