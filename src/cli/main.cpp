@@ -29,71 +29,74 @@ struct Command {
 };
 
 constexpr const char* kDirHelp =
-    "  --dir DIR          the data folder: settings file Kronvel.ini and year files YE<year>.ckv\n"
-    "                     (default: see kronvel-cli --help)\n";
+    "  --dir DIR          папка данных: файл настроек Kronvel.ini и файлы годов YE<год>.ckv\n"
+    "                     (по умолчанию: см. kronvel-cli --help)\n";
 constexpr const char* kRuleHelp =
-    "  --rule N           rest days left out: -1 or 0 none, 1 Sundays, 2 Saturdays, 3 both\n"
-    "                     (default 1)\n"
+    "  --rule N           какие дни отдыха не считать: -1 или 0 никакие, 1 воскресенья,\n"
+    "                     2 субботы, 3 субботы и воскресенья (по умолчанию 1)\n"
     "  --holidays, --no-holidays\n"
-    "                     leave out the marked holidays, or not (default: leave out)\n";
+    "                     не считать отмеченные праздники или считать их (по умолчанию:\n"
+    "                     не считать)\n";
 
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"calc",
          "calc [--dir DIR] [--mode 0|1|2] [--rule -1|0|1|2|3] [--holidays|--no-holidays]\n"
          "     [--periods] DATE1 DAYCOUNT DATE2\n",
-         "One calculation of the calculator page over the three fields as typed (\"\" for an\n"
-         "empty one); prints Date1, DayCount, Date2, Result and YMD lines.\n"
-         "  --mode N           0 Date2 from Date1 and the count (default), 1 the count from\n"
-         "                     the two dates, 2 Date1 from Date2 and the count\n"
-         "  --periods          the fields are years/months/days periods, not dates\n",
+         "Один расчет страницы калькулятора по трем полям, как они введены (\"\" - пустое\n"
+         "поле); печатает строки Date1, DayCount, Date2, Result и YMD.\n"
+         "  --mode N           0 Дата2 по Дате1 и числу дней (по умолчанию), 1 число дней между\n"
+         "                     двумя датами, 2 Дата1 по Дате2 и числу дней\n"
+         "  --periods          в полях периоды (годы/месяцы/дни), а не даты\n",
          RunCalc},
         {"month", "month [--dir DIR] YEAR MONTH\n",
-         "The counts of working days, Saturdays, Sundays, holidays, working Saturdays and\n"
-         "Sundays and shortened working days of one month.\n",
+         "Число рабочих дней, суббот, воскресений, праздников, рабочих суббот и воскресений\n"
+         "и сокращенных рабочих дней одного месяца.\n",
          RunMonth},
         {"batch", "batch [--dir DIR] [--rule N] [--holidays|--no-holidays] [-o OUT] FILE\n",
-         "The calculator's text batch over FILE (code page 1251), as the results dialog shows it.\n"
-         "  -o OUT             write the results to OUT in code page 1251 instead\n",
+         "Расчет калькулятора по текстовому файлу FILE (кодовая страница 1251), как его\n"
+         "показывает окно результатов. Файл, который не является текстом, не обрабатывается.\n"
+         "  -o OUT             записать результаты в файл OUT в кодовой странице 1251\n",
          RunBatch},
         {"protocol", "protocol [-o OUT] FILE\n",
-         "Evaluates a length-of-service protocol file.\n"
-         "  -o OUT             write the evaluated protocol to OUT in code page 1251 instead\n",
+         "Вычисляет файл протокола стажа.\n"
+         "  -o OUT             записать вычисленный протокол в файл OUT в кодовой странице 1251\n",
          RunProtocol},
         {"sheet", "sheet calc|service [--dir DIR] [--rule N] [--holidays|--no-holidays] WORKBOOK\n",
-         "Runs the worksheet batch of the calculator (calc) or of the length-of-service page\n"
-         "(service) over sheet 1 of an .xlsx WORKBOOK and stores the results in it. The row\n"
-         "ranges are read from, and written back to, the settings file of the data folder.\n",
+         "Расчет калькулятора (calc) или страницы стажа (service) по первому листу книги\n"
+         ".xlsx WORKBOOK; результаты сохраняются в книге. Диапазоны строк читаются из файла\n"
+         "настроек папки данных и записываются в него обратно.\n",
          RunSheet},
         {"holidays",
          "holidays show [--dir DIR] YEAR\n"
          "holidays fill [--dir DIR] [--keep] YEAR\n"
          "holidays import [--dir DIR] [--keep] FILE\n",
-         "The year files of the official production calendar: show prints the marks of YEAR's\n"
-         "file (month lines, then working-day lines \"WMM:>\" and shortened-day lines\n"
-         "\"SMM:>\"); fill fills it with the official holidays, working Saturdays and Sundays\n"
-         "and shortened days (from 2000; after the table's last year the Labour Code's\n"
-         "holidays and their eves), then prints what show prints. import reads a published\n"
-         "calendar FILE (the open-data CSV table or the XML calendar), checks all of it, writes\n"
-         "the year file of each year it holds and prints for each: YEAR, working days,\n"
-         "shortened days, the 40-hour norm and same|differs|none against the built-in table.\n"
-         "A fault in FILE writes nothing; totals of the CSV that its days do not give are\n"
-         "reported on standard error.\n"
-         "  --keep             keep the marks already in the file, add the official ones to the\n"
-         "                     other days (default: replace them)\n",
+         "Файлы годов по официальному производственному календарю. show печатает отметки\n"
+         "файла года YEAR (строки месяцев, затем строки рабочих дней \"WMM:>\" и сокращенных\n"
+         "дней \"SMM:>\"); fill заполняет его официальными праздниками, рабочими субботами и\n"
+         "воскресеньями и сокращенными днями (с 2000 года; после последнего года таблицы -\n"
+         "праздниками Трудового кодекса и их кануном) и печатает то же, что show. import\n"
+         "читает опубликованный календарь FILE (таблицу открытых данных CSV или календарь\n"
+         "XML), проверяет его целиком, записывает файл каждого года из него и печатает для\n"
+         "каждого: год, рабочие дни, сокращенные дни, норму при 40-часовой неделе и\n"
+         "same|differs|none по сравнению со встроенной таблицей. При ошибке в FILE ничего не\n"
+         "записывается; итоги CSV, которые не сходятся с его днями, выводятся в стандартный\n"
+         "поток ошибок.\n"
+         "  --keep             оставить отметки, уже записанные в файле, и добавить официальные\n"
+         "                     на остальные дни (по умолчанию: заменить их)\n",
          RunHolidays},
         {"norm",
          "norm [--dir DIR] [--week H]... YEAR\n"
          "norm [--dir DIR] [--week H]... FROM TO\n",
-         "The working-time norm of the production calendar, tab-separated: for YEAR the months\n"
-         "01-12, the quarters Q1-Q4, the halves H1, H2 and the year; for FROM TO (dates\n"
-         "dd.mm.yyyy or dd.mm.yy) that period. Columns: calendar days, working days, days off,\n"
-         "shortened days, and the norm in hours of each week asked for (H / 5 a working day, an\n"
-         "hour less on a shortened day). Saturdays and Sundays are off and holidays count,\n"
-         "whatever the settings; a year without a year file is counted without holidays and\n"
-         "named on standard error.\n"
-         "  --week H           the norm of an H-hour week, H from 1 to 40; may be repeated, the\n"
-         "                     columns follow the order given (default: 40)\n",
+         "Норма рабочего времени по производственному календарю, через табуляцию: для YEAR -\n"
+         "месяцы 01-12, кварталы Q1-Q4, полугодия H1, H2 и год; для FROM TO (даты dd.mm.yyyy\n"
+         "или dd.mm.yy) - этот период. Столбцы: календарные дни, рабочие дни, выходные и\n"
+         "праздничные дни, сокращенные дни и норма в часах для каждой заданной недели (H / 5\n"
+         "в рабочий день, на час меньше в сокращенный). Субботы и воскресенья - выходные, а\n"
+         "праздники учитываются при любых настройках; год без файла года считается без\n"
+         "праздников и называется в стандартном потоке ошибок.\n"
+         "  --week H           норма недели в H часов, H от 1 до 40; можно повторять, столбцы\n"
+         "                     идут в заданном порядке (по умолчанию: 40)\n",
          RunNorm},
     };
     return commands;
@@ -120,34 +123,35 @@ void PrintUsage(std::ostream& out, const Command& c) {
 }
 
 int MainHelp() {
-    std::cout << "usage:\n";
+    std::cout << "использование:\n";
     for (const Command& c : Commands()) PrintUsage(std::cout, c);
     std::cout
         << "  kronvel-cli COMMAND --help\n"
            "  kronvel-cli --version [--dir DIR]\n"
            "\n"
-           "The data folder holds the settings file Kronvel.ini and the holiday year files:\n"
-           "  1. --dir DIR, else $KRONVEL_DATA_DIR when set and not empty (a relative folder is\n"
-           "     taken from the current folder); it must exist, it is never created;\n"
-           "  2. else the program's own folder, when it holds Kronvel.ini or a year file, or is\n"
-           "     a writable folder outside /usr, /opt and /bin that is not the bin folder of an\n"
-           "     installed tree (one with lib/kronvel beside it): a portable copy;\n"
-           "  3. else $XDG_DATA_HOME/kronvel (by default ~/.local/share/kronvel). Its first use\n"
-           "     creates it and fills it as the window's first start does: the year files of\n"
-           "     the production calendar's years and of the current year (one line on standard\n"
-           "     error says so).\n"
-           "Only that first use, sheet (its row ranges) and holidays fill (the one year file)\n"
-           "write into the data folder. A count with the holidays on that reaches a year\n"
-           "without a year file counts it without holidays and says so on standard error,\n"
-           "once per year.\n"
+           "В папке данных лежат файл настроек Kronvel.ini и файлы праздников по годам:\n"
+           "  1. --dir DIR, иначе $KRONVEL_DATA_DIR, если переменная задана и не пуста\n"
+           "     (относительная папка берется от текущей); папка должна существовать, она\n"
+           "     никогда не создается;\n"
+           "  2. иначе собственная папка программы, если в ней есть Kronvel.ini или файл года\n"
+           "     или если это папка с правом записи вне /usr, /opt и /bin, но не папка bin\n"
+           "     установленного дерева (рядом с которой есть lib/kronvel): переносная копия;\n"
+           "  3. иначе $XDG_DATA_HOME/kronvel (по умолчанию ~/.local/share/kronvel). При первом\n"
+           "     использовании она создается и заполняется, как при первом запуске окна:\n"
+           "     файлами годов производственного календаря и текущего года (об этом сообщает\n"
+           "     одна строка в стандартном потоке ошибок).\n"
+           "В папку данных пишут только это первое использование, sheet (диапазоны строк),\n"
+           "holidays fill и holidays import (файлы годов). Расчет с учетом праздников, дошедший\n"
+           "до года без файла, считает этот год без праздников и один раз сообщает об этом в\n"
+           "стандартном потоке ошибок.\n"
            "\n"
-           "Exit status: 0 done, 1 the calculation reported a message, 2 bad usage or a file that\n"
-           "cannot be read or written.\n";
+           "Код завершения: 0 выполнено, 1 расчет выдал сообщение, 2 неверный вызов или файл,\n"
+           "который нельзя прочитать или записать.\n";
     return kDone;
 }
 
 int CommandHelp(const Command& c) {
-    std::cout << "usage:\n";
+    std::cout << "использование:\n";
     PrintUsage(std::cout, c);
     std::cout << "\n" << c.Help;
     const std::string usage = c.Usage;
@@ -161,10 +165,10 @@ int Version(const std::vector<std::string>& args) {
     const auto given = parsed.Values.find("--dir");
     const kv::DataDir dir = kv::ChooseDataDir(kv::DataDirInputsFromProcess(
         given == parsed.Values.end() ? "" : given->second, kv::RunningProgramDir()));
-    static constexpr const char* kKinds[] = {"given", "portable copy", "per-user"};
+    static constexpr const char* kKinds[] = {"задана", "переносная копия", "папка пользователя"};
     std::cout << "kronvel-cli " << KV_VERSION << "\n"
-              << "Data folder: " << (dir.Path.empty() ? "(none: no home folder)" : dir.Path) << " ("
-              << kKinds[static_cast<int>(dir.Kind)] << ")\n";
+              << "Папка данных: " << (dir.Path.empty() ? "(нет: нет домашней папки)" : dir.Path)
+              << " (" << kKinds[static_cast<int>(dir.Kind)] << ")\n";
     return kDone;
 }
 

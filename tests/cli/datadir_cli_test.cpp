@@ -47,12 +47,12 @@ TEST_F(DataDirCli, TheVersionNamesTheFolderTheRuleChooses) {
         const char* args;
         std::string folder;
     } cases[] = {
-        {"prefix/bin", "", "", Path("home") + "/.local/share/kronvel/ (per-user)"},
+        {"prefix/bin", "", "", Path("home") + "/.local/share/kronvel/ (папка пользователя)"},
         {"prefix/bin", "XDG_DATA_HOME='" + Path("xdg") + "'", "", Path("xdg") + "/kronvel/"},
-        {"prefix/bin", "KRONVEL_DATA_DIR=rel", "", Path("rel") + "/ (given)"},
-        {"prefix/bin", "KRONVEL_DATA_DIR=", "", "/.local/share/kronvel/ (per-user)"},
-        {"prefix/bin", "KRONVEL_DATA_DIR=env", "--dir opt", Path("opt") + "/ (given)"},
-        {"portable", "", "", Path("portable") + "/ (portable copy)"},
+        {"prefix/bin", "KRONVEL_DATA_DIR=rel", "", Path("rel") + "/ (задана)"},
+        {"prefix/bin", "KRONVEL_DATA_DIR=", "", "/.local/share/kronvel/ (папка пользователя)"},
+        {"prefix/bin", "KRONVEL_DATA_DIR=env", "--dir opt", Path("opt") + "/ (задана)"},
+        {"portable", "", "", Path("portable") + "/ (переносная копия)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.where) + " " + c.env + " " + c.args);
@@ -149,7 +149,7 @@ TEST_F(DataDirCli, EveryCommandHasItsOwnHelp) {
         EXPECT_NE(overview.find(usage), std::string::npos) << overview;
         // Help wins over whatever else stands on the line, and runs nothing.
         ASSERT_EQ(RunCli(command, "--help -5 x"), 0) << err_;
-        EXPECT_EQ(out_.find("usage:\n" + usage), 0u) << out_;
+        EXPECT_EQ(out_.find("использование:\n" + usage), 0u) << out_;
         EXPECT_EQ(err_, "");
     }
     // Each form of a command is a usage line of its own.

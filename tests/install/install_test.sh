@@ -65,7 +65,7 @@ snapshot() { (cd "$root" && find . -printf '%p %s %T@\n' | sort); }
 before="$(snapshot)"
 cli="$root/usr/bin/kronvel-cli"
 
-"$cli" --version | grep -qx "Data folder: $data/ (per-user)" || fail "--version: $("$cli" --version)"
+"$cli" --version | grep -qx "Папка данных: $data/ (папка пользователя)" || fail "--version: $("$cli" --version)"
 [ ! -e "$data" ] || fail "--version made the data folder"
 
 # A script's first command on the fresh account: the per-user folder is made and filled with the
