@@ -232,34 +232,39 @@ std::unique_ptr<kvCalendar> KeptCalendar() {
     return cal;
 }
 
-// Baseline: one day count of each year, as the calculator counts working days.
+// One day count of each year, as the calculator counts working days.
+std::int64_t DayCountEachYear(kvCalendar& cal) {
+    std::int64_t total = 0;
+    for (u16 y = 1583; y <= 9999; ++y) {
+        std::int64_t count = 0;
+        cal.CountCountedDays(kFlags, y, 1, 1, y, 12, 31, count);
+        total += count;
+    }
+    return total;
+}
+
+// The whole table of each year: 19 rows, the norms of 40, 36 and 24 hours.
+std::int64_t NormTableEachYear(kvCalendar& cal) {
+    std::int64_t total = 0;
+    for (u16 y = 1583; y <= 9999; ++y) {
+        std::array<DayCounts, 12> months;
+        cal.CountYearMonths(y, months);
+        for (const NormRow& row : YearNormRows(months))
+            for (int h : {40, 36, 24}) total += NormTenths(h, row.Days);
+    }
+    return total;
+}
+
+// Baseline: the day counts.
 void BM_DayCountEachYear_1583_9999(benchmark::State& state) {
     auto cal = KeptCalendar();
-    for (auto _ : state) {
-        std::int64_t total = 0;
-        for (u16 y = 1583; y <= 9999; ++y) {
-            std::int64_t count = 0;
-            cal->CountCountedDays(kFlags, y, 1, 1, y, 12, 31, count);
-            total += count;
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(DayCountEachYear(*cal));
 }
 BENCHMARK(BM_DayCountEachYear_1583_9999)->Unit(benchmark::kMillisecond);
 
-// The whole table of each year: 19 rows, the norms of 40, 36 and 24 hours.
 void BM_NormTableEachYear_1583_9999(benchmark::State& state) {
     auto cal = KeptCalendar();
-    for (auto _ : state) {
-        std::int64_t total = 0;
-        for (u16 y = 1583; y <= 9999; ++y) {
-            std::array<DayCounts, 12> months;
-            cal->CountYearMonths(y, months);
-            for (const NormRow& row : YearNormRows(months))
-                for (int h : {40, 36, 24}) total += NormTenths(h, row.Days);
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(NormTableEachYear(*cal));
 }
 BENCHMARK(BM_NormTableEachYear_1583_9999)->Unit(benchmark::kMillisecond);
 
@@ -267,30 +272,13 @@ BENCHMARK(BM_NormTableEachYear_1583_9999)->Unit(benchmark::kMillisecond);
 // file.
 void BM_DayCountEachYear_1583_9999_Reading(benchmark::State& state) {
     auto cal = OpenCalendar(TheYears().Dir());
-    for (auto _ : state) {
-        std::int64_t total = 0;
-        for (u16 y = 1583; y <= 9999; ++y) {
-            std::int64_t count = 0;
-            cal->CountCountedDays(kFlags, y, 1, 1, y, 12, 31, count);
-            total += count;
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(DayCountEachYear(*cal));
 }
 BENCHMARK(BM_DayCountEachYear_1583_9999_Reading)->Unit(benchmark::kMillisecond);
 
 void BM_NormTableEachYear_1583_9999_Reading(benchmark::State& state) {
     auto cal = OpenCalendar(TheYears().Dir());
-    for (auto _ : state) {
-        std::int64_t total = 0;
-        for (u16 y = 1583; y <= 9999; ++y) {
-            std::array<DayCounts, 12> months;
-            cal->CountYearMonths(y, months);
-            for (const NormRow& row : YearNormRows(months))
-                for (int h : {40, 36, 24}) total += NormTenths(h, row.Days);
-        }
-        benchmark::DoNotOptimize(total);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(NormTableEachYear(*cal));
 }
 BENCHMARK(BM_NormTableEachYear_1583_9999_Reading)->Unit(benchmark::kMillisecond);
 
