@@ -317,14 +317,14 @@ def month_holidays(lines, year, month):
     return set()
 
 
-def month_working(lines, year, month):
-    """Working marks of a month: its first "W" line, only Saturdays and Sundays that are no
-    holidays of the month."""
+def _marked_days(lines, year, month, letter, keep):
+    """The days of a month's first line with the letter ("W" or "S") that keep(day) accepts,
+    holidays of the month aside."""
     ml = month_length(year, month)
     hol = month_holidays(lines, year, month)
     for line in lines:
         t = trim(line)
-        if not t or t[:1] not in (b"W", b"w"):
+        if not t or t[:1] not in (letter, letter.lower()):
             continue
         p = t.find(b":>")
         if p < 0:
@@ -336,36 +336,23 @@ def month_working(lines, year, month):
         fields = [f for f in re.split(rb"[ ,;]+", t[p + 2:]) if f]
         for f in fields[:255]:
             v = whole_number(f)
-            if v is not None and 1 <= v <= ml and v not in hol and \
-                    weekday_number(v, month, year) in (6, 7):
+            if v is not None and 1 <= v <= ml and v not in hol and keep(v):
                 days.add(v)
         return days
     return set()
+
+
+def month_working(lines, year, month):
+    """Working marks of a month: its first "W" line, only Saturdays and Sundays that are no
+    holidays of the month."""
+    return _marked_days(lines, year, month, b"W",
+                        lambda v: weekday_number(v, month, year) in (6, 7))
 
 
 def month_shortened(lines, year, month):
     """Shortened marks of a month: its first "S" line, every day of the month except its
     holidays (on a day that is no working day the mark stays but counts for nothing)."""
-    ml = month_length(year, month)
-    hol = month_holidays(lines, year, month)
-    for line in lines:
-        t = trim(line)
-        if not t or t[:1] not in (b"S", b"s"):
-            continue
-        p = t.find(b":>")
-        if p < 0:
-            continue
-        number = trim(t[1:p])
-        if re.fullmatch(rb"[0-9]+", number) is None or int(number) != month:
-            continue
-        days = set()
-        fields = [f for f in re.split(rb"[ ,;]+", t[p + 2:]) if f]
-        for f in fields[:255]:
-            v = whole_number(f)
-            if v is not None and 1 <= v <= ml and v not in hol:
-                days.add(v)
-        return days
-    return set()
+    return _marked_days(lines, year, month, b"S", lambda v: True)
 
 
 class Holidays:

@@ -266,9 +266,16 @@ def model(cmd, args):
     return M.run_month(args, None)
 
 
+# The note on a year counted without holidays because it has no year file: the model leaves it
+# out, as it says nothing about the result.
+MISSING_YEAR_NOTE = "kronvel-cli: нет файла праздников за "
+
+
 def check(cli, cmd, args):
     mout, mmsg, mst = model(cmd, args)
     out, err, st = run_cli(cli, cmd, args)
+    err = "".join(line for line in err.splitlines(keepends=True)
+                  if not line.startswith(MISSING_YEAR_NOTE))
     problems = []
     if st != mst:
         problems.append("status %d, model %d" % (st, mst))
