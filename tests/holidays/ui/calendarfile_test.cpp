@@ -24,16 +24,14 @@
 #include "holidays/ui/monthgridwidget.h"
 #include "holidays/ui/normtable.h"
 #include "holidays/ui/yearprint.h"
+#include "holidayspage_fixture.h"
 #include "widgets/ui/qtext.h"
 #include "widgets/ui/recording_dialogs.h"
 
 namespace kv::ui {
 namespace {
 
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testing::ReadFile;
 
 QString Fixture(const char* name) {
     return QString::fromUtf8(KV_TEST_DATA_DIR) + "/calendars/" + QString::fromUtf8(name);
@@ -48,35 +46,23 @@ QString PdfText(const QString& pdf, const QString& tool = QStringLiteral("pdftot
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-class CalendarFileTest : public ::testing::Test {
+class CalendarFileTest : public testing::HolidaysPageTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
+        HolidaysPageTest::SetUp();
         ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("fill")));
-        folder = QFile::encodeName(dir.path() + "/").toStdString();
-        calendar = std::make_unique<kvCalendar>(Date{2024, 1, 15}, folder);
-        page = std::make_unique<HolidaysPage>(*calendar, &date1, &date2);
-        page->FCalendarSync = true;
-        page->resize(640, 360);
+        Open(Date{2024, 1, 15}, 640, 360);
         page->show();
         page->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
         page->kvCalendar1->setFocus();
     }
-    QString Path(const QString& name) const { return dir.filePath(name); }
     // What a fill from the table writes for the year.
     QByteArray Filled(int year) const {
         const QString path = Path("fill/YE" + QString::number(year) + ".ckv");
         EXPECT_TRUE(FillYearFile(QFile::encodeName(path).toStdString(), year, false).Ok);
         return ReadFile(path);
     }
-
-    QTemporaryDir dir;
-    std::string folder;
-    testing::RecordingDialogs dialogs;
-    QLineEdit date1, date2;
-    std::unique_ptr<kvCalendar> calendar;
-    std::unique_ptr<HolidaysPage> page;
 };
 
 TEST_F(CalendarFileTest, CtrlOLoadsTheFileAfterOneConfirmationAndThePageShowsIt) {

@@ -25,6 +25,7 @@
 #include "holidays/ui/calendarpage.h"
 #include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
+#include "holidayspage_fixture.h"
 #include "text/filelock.h"
 #include "widgets/ui/formats.h"
 #include "widgets/ui/qtext.h"
@@ -38,38 +39,23 @@ QString Q(const std::string& text1251) {
     return ToQ(text1251);
 }
 
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testing::ReadFile;
 
-class HolidaysTest : public ::testing::Test {
+class HolidaysTest : public testing::HolidaysPageTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        folder = QFile::encodeName(dir.path() + "/").toStdString();
+        HolidaysPageTest::SetUp();
         QFile f(dir.filePath("YE2024.ckv"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("01:> 2 7\r\n");
         f.close();
-        calendar = std::make_unique<kvCalendar>(Date{2024, 1, 15}, folder);
-        page = std::make_unique<HolidaysPage>(*calendar, &date1, &date2);
-        page->FCalendarSync = true;
-        page->resize(583, 330);
+        Open(Date{2024, 1, 15}, 583, 330);
     }
     void ShowActive() {
         page->show();
         page->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
     }
-    QString Path(const QString& name) const { return dir.filePath(name); }
-
-    QTemporaryDir dir;
-    std::string folder;
-    testing::RecordingDialogs dialogs;
-    QLineEdit date1, date2;
-    std::unique_ptr<kvCalendar> calendar;
-    std::unique_ptr<HolidaysPage> page;
 };
 
 // How many pixels of a cell are close to a colour.

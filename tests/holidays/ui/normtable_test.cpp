@@ -22,6 +22,7 @@
 #include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
 #include "holidays/ui/normtable.h"
+#include "holidayspage_fixture.h"
 #include "settings/settings.h"
 #include "widgets/ui/qtext.h"
 #include "widgets/ui/recording_dialogs.h"
@@ -29,35 +30,20 @@
 namespace kv::ui {
 namespace {
 
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using testing::ReadFile;
 
-class ShortenedTest : public ::testing::Test {
+class ShortenedTest : public testing::HolidaysPageTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        folder = QFile::encodeName(dir.path() + "/").toStdString();
+        HolidaysPageTest::SetUp();
         ASSERT_TRUE(FillYearFile(folder + "YE2024.ckv", 2024, false).Ok);
-        calendar = std::make_unique<kvCalendar>(Date{2024, 11, 15}, folder);
-        page = std::make_unique<HolidaysPage>(*calendar, &date1, &date2);
-        page->FCalendarSync = true;
-        page->resize(640, 400);
+        Open(Date{2024, 11, 15}, 640, 400);
     }
-    QString Path(const QString& name) const { return dir.filePath(name); }
     QRect Cell(int day) {
         int column = 0, row = 0;
         EXPECT_TRUE(calendar->CellOfDay(day, column, row));
         return page->kvCalendar1->CellRect(column, row);
     }
-
-    QTemporaryDir dir;
-    std::string folder;
-    testing::RecordingDialogs dialogs;
-    QLineEdit date1, date2;
-    std::unique_ptr<kvCalendar> calendar;
-    std::unique_ptr<HolidaysPage> page;
 };
 
 TEST_F(ShortenedTest, F5MarksAndClearsAShortenedDayAndTheStatisticsFollow) {
