@@ -20,6 +20,7 @@
 #include "holidays/officialcalendar.h"
 #include "text/cp1251.h"
 #include "text/filelock.h"
+#include "text/lock_holder.h"
 
 namespace kv {
 namespace {
@@ -84,22 +85,8 @@ class Shared : public testing::HolidayFolder {
     }
     // Another program holding the folder's lock until killed.
     pid_t HoldLock() {
-        int ready[2];
-        EXPECT_EQ(::pipe(ready), 0);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            FileLock lock;
-            std::string error;
-            if (lock.Acquire(LockPathFor(PathOf("x")), error) != FileLock::Outcome::Locked)
-                ::_exit(3);
-            (void)!::write(ready[1], "L", 1);
-            for (;;) ::pause();
-        }
+        const pid_t pid = testing::ForkLockHolder(LockPathFor(PathOf("x")));
         children_.push_back(pid);
-        char c;
-        ::close(ready[1]);
-        EXPECT_EQ(::read(ready[0], &c, 1), 1);
-        ::close(ready[0]);
         return pid;
     }
     void Kill(pid_t pid) {

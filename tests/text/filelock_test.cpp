@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "text/lock_holder.h"
+
 namespace kv {
 namespace {
 
@@ -42,22 +44,8 @@ class LockFolder : public ::testing::Test {
 
     // A child that takes the lock, says so on a pipe, and then holds it until killed.
     pid_t Holder() {
-        int ready[2];
-        EXPECT_EQ(::pipe(ready), 0);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            FileLock lock;
-            std::string error;
-            const LockTiming timing{10s, 1h};
-            if (lock.Acquire(lock_, timing, error) != FileLock::Outcome::Locked) ::_exit(3);
-            (void)!::write(ready[1], "L", 1);
-            for (;;) ::pause();
-        }
+        const pid_t pid = testing::ForkLockHolder(lock_);
         children_.push_back(pid);
-        char c = 0;
-        ::close(ready[1]);
-        EXPECT_EQ(::read(ready[0], &c, 1), 1);
-        ::close(ready[0]);
         return pid;
     }
 
