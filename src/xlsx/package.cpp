@@ -12,8 +12,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "text/systemcause.h"
 
@@ -288,6 +294,86 @@ class DeflateWriter : public pugi::xml_writer {
     std::uint64_t size_ = 0;
 };
 
+// A DeflateWriter on a thread of its own: the text is packed while the next of it is being made.
+// A few pieces at most wait between the two, so the memory stays that of a few pieces; a maker
+// that gets ahead waits. Without a thread to be had, it packs as it is given.
+class PipedDeflateWriter : public pugi::xml_writer {
+  public:
+    explicit PipedDeflateWriter(std::string& out) : packer_(out) {
+        try {
+            worker_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~PipedDeflateWriter() override { Stop(); }
+    PipedDeflateWriter(const PipedDeflateWriter&) = delete;
+    PipedDeflateWriter& operator=(const PipedDeflateWriter&) = delete;
+
+    void write(const void* data, size_t size) override {
+        if (!worker_.joinable()) {
+            packer_.write(data, size);
+            return;
+        }
+        std::string piece(static_cast<const char*>(data), size);
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [this] { return waiting_.size() < kWaiting || failure_; });
+        if (failure_) return;  // reported by Finish
+        waiting_.push_back(std::move(piece));
+        work_.notify_one();
+    }
+    // Packs the rest; a failure of the packer's (running out of memory) is thrown here.
+    bool Finish() {
+        Stop();
+        if (failure_) std::rethrow_exception(failure_);
+        return packer_.Finish();
+    }
+    std::uint32_t Crc() const { return packer_.Crc(); }
+    std::uint64_t Size() const { return packer_.Size(); }
+
+  private:
+    static constexpr std::size_t kWaiting = 4;
+
+    void Run() {
+        for (;;) {
+            std::string piece;
+            {
+                std::unique_lock lock(mutex_);
+                work_.wait(lock, [this] { return !waiting_.empty() || done_; });
+                if (waiting_.empty()) return;
+                piece = std::move(waiting_.front());
+                waiting_.pop_front();
+            }
+            room_.notify_one();
+            try {
+                packer_.write(piece.data(), piece.size());
+            } catch (...) {
+                const std::lock_guard lock(mutex_);
+                failure_ = std::current_exception();
+                waiting_.clear();
+                room_.notify_all();
+                return;
+            }
+        }
+    }
+    void Stop() {
+        if (!worker_.joinable()) return;
+        {
+            const std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        work_.notify_one();
+        worker_.join();
+    }
+
+    DeflateWriter packer_;
+    std::mutex mutex_;
+    std::condition_variable work_, room_;
+    std::deque<std::string> waiting_;
+    bool done_ = false;
+    std::exception_ptr failure_;
+    std::thread worker_;  // started in the constructor's body, once every member is there
+};
+
 }  // namespace
 
 bool PackPart(const pugi::xml_document& doc, const std::string& afterDeclaration, std::string& zip,
@@ -306,7 +392,7 @@ bool PackText(const std::function<bool(pugi::xml_writer&, std::string&)>& produc
     constexpr std::string_view kName = "part.xml";
     constexpr std::size_t kLocal = 30, kCentral = 46, kEnd = 22;
     zip.assign(kLocal + kName.size(), '\0');
-    DeflateWriter writer(zip);
+    PipedDeflateWriter writer(zip);
     if (!produce(writer, reason)) return false;
     if (!writer.Finish()) {
         reason = KV_TEXT("не удалось сжать часть");
