@@ -310,6 +310,17 @@ void Memory(long& current, long& peak) {
     }
 }
 
+// Lets this process's address space grow only so many MiB above what it holds now.
+bool LimitAddressSpace(long moreMiB) {
+    long size = 0;  // KiB
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmSize:", 0) == 0) size = std::stol(line.substr(7));
+    const rlim_t limit = static_cast<rlim_t>(size + moreMiB * 1024) * 1024;
+    const rlimit lim{limit, limit};
+    return ::setrlimit(RLIMIT_AS, &lim) == 0;
+}
+
 TEST(XlsxPackage, AWorkbookBombIsRefusedAsTooLargeBeforeItIsUnpacked) {
     TempDir dir;
     struct Case {
@@ -412,13 +423,7 @@ TEST(XlsxPackage, AWorkbookTooLargeForTheMemoryLeftIsRefusedBeforeItIsUnpacked) 
     ASSERT_GE(child, 0);
     if (child == 0) {
         malloc_trim(0);
-        long size = 0;
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmSize:", 0) == 0) size = std::stol(line.substr(7));
-        const rlim_t limit = static_cast<rlim_t>(size + 32 * 1024) * 1024;
-        const rlimit lim{limit, limit};
-        if (::setrlimit(RLIMIT_AS, &lim) != 0) ::_exit(4);
+        if (!LimitAddressSpace(32)) ::_exit(4);
         std::ofstream clear("/proc/self/clear_refs");
         const bool reset = static_cast<bool>(clear << "5" << std::flush);
         long rss = 0, peak = 0, unused = 0;
@@ -462,13 +467,7 @@ TEST(XlsxPackage, OutOfMemoryIsReportedAsSuchNotAsDamage) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        long size = 0;
-        std::ifstream status("/proc/self/status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmSize:", 0) == 0) size = std::stol(line.substr(7));
-        const rlim_t limit = static_cast<rlim_t>(size + 24 * 1024) * 1024;
-        const rlimit lim{limit, limit};
-        if (::setrlimit(RLIMIT_AS, &lim) != 0) ::_exit(4);
+        if (!LimitAddressSpace(24)) ::_exit(4);
         XlsxWorkbook wb;
         std::string error;
         const bool loaded = wb.Load(path, error);
