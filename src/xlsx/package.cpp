@@ -387,11 +387,15 @@ bool PackPart(const pugi::xml_document& doc, const std::string& afterDeclaration
 }
 
 bool PackText(const std::function<bool(pugi::xml_writer&, std::string&)>& produce, std::string& zip,
-              std::string& reason) {
+              std::string& reason, std::uint64_t packedGuess) {
     // The entry's name only serves to hold it; the package gives the part its own.
     constexpr std::string_view kName = "part.xml";
     constexpr std::size_t kLocal = 30, kCentral = 46, kEnd = 22;
     zip.assign(kLocal + kName.size(), '\0');
+    // A fast level packs less tightly than the spreadsheet program did: half as much again.
+    if (packedGuess > 0 && packedGuess < kMaxPartSize)
+        zip.reserve(zip.size() + static_cast<std::size_t>(packedGuess + packedGuess / 2) +
+                    kCentral + kName.size() + kEnd);
     PipedDeflateWriter writer(zip);
     if (!produce(writer, reason)) return false;
     if (!writer.Finish()) {

@@ -28,6 +28,17 @@ constexpr const char* kMainNs = "http://schemas.openxmlformats.org/spreadsheetml
 constexpr const char* kStrictNs = "http://purl.oclc.org/ooxml/spreadsheetml/main";
 constexpr const char* kRelNs = "http://schemas.openxmlformats.org/package/2006/relationships";
 
+// The packed size of an entry of a package held in memory; 0 when it cannot be told.
+std::uint64_t PackedSizeOf(const std::string& package, const std::string& name) {
+    std::string why;
+    const xlsx::ZipPtr za = xlsx::OpenZipBuffer(package, ZIP_RDONLY, why);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (!za || zip_stat(za.get(), name.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_SIZE))
+        return 0;
+    return st.comp_size;
+}
+
 }  // namespace
 
 using namespace xlsx;
@@ -457,7 +468,7 @@ bool XlsxWorkbook::Save(std::string& error, const std::string& backupPath) {
             parts.push_back({w.sheetPart, {}});
             const bool packed = PackText(
                 [&](pugi::xml_writer& out, std::string& why) { return w.WriteSheet(out, why); },
-                parts.back().Zip, reason);
+                parts.back().Zip, reason, PackedSizeOf(w.original, w.sheetPart));
             if (!packed) {
                 error = KV_TEXT("Не удалось сохранить книгу ") + name + ": " + reason + ".";
                 return false;

@@ -98,9 +98,11 @@ struct PackedPart {
 };
 bool PackPart(const pugi::xml_document& doc, const std::string& afterDeclaration, std::string& zip,
               std::string& reason);
-// The same for a text that produce writes, a piece at a time.
+// The same for a text that produce writes, a piece at a time. packedGuess, when known (the size
+// the part had packed before), makes room for the packed text at once: grown as it comes, on the
+// packing thread, the block would be moved and held twice.
 bool PackText(const std::function<bool(pugi::xml_writer&, std::string&)>& produce, std::string& zip,
-              std::string& reason);
+              std::string& reason, std::uint64_t packedGuess = 0);
 
 // A copy of the package with the given parts replaced (or added at the end) and one part left
 // out. Every entry, the packed parts included, is copied as it is stored, without being
