@@ -67,6 +67,12 @@ const std::vector<RecordedRun>& Runs() {
 class RecordedOutputs : public CliTest, public ::testing::WithParamInterface<RecordedRun> {
   protected:
     RecordedOutputs() : CliTest("kv_recorded_") {}
+    // A parameterised test's name holds a "/": the folder lies inside one of its own.
+    void TearDown() override {
+        CliTest::TearDown();
+        std::error_code ec;
+        fs::remove(dir_.parent_path(), ec);
+    }
 
     // A data folder with the year files of the fixture (2024-2026; the years around them have
     // none) and the worksheet range keys raised above the sheets' last rows.
