@@ -121,13 +121,38 @@ void kvCalendar::LoadHolidayFile() {
     const FileVersion stamp = there ? FileVersionOf(path) : FileVersion{};
     HolidayList lines;
     std::string error;
-    const YearFileState state = there ? ReadYearFile(path, lines, error) : YearFileState::Absent;
+    const YearFileState state = ReadYear(path, year, there, lines, error);
     // Unsaved changes of files of another folder or extension stay behind with them.
     std::erase_if(pending_, [this](const auto& entry) {
         return entry.first != HolidayFilePath(static_cast<u16>(entry.second.Year));
     });
     AdoptYear(year, static_cast<u16>(Month()), path, std::move(lines),
               state == YearFileState::Unreadable, error, stamp);
+}
+
+void kvCalendar::UseBuiltInCalendar(int currentYear) {
+    builtInCurrentYear_ = currentYear;
+}
+
+bool kvCalendar::BuiltInYear(int year) const {
+    if (builtInCurrentYear_ == 0 || !ReadOnly) return false;
+    const bool tableYear = year >= OfficialFirstYear() && year <= OfficialLastYear();
+    return tableYear || year == builtInCurrentYear_;
+}
+
+YearFileState kvCalendar::ReadYear(const std::string& path, int year, bool there,
+                                   HolidayList& lines, std::string& error) const {
+    lines.clear();
+    const YearFileState state = there ? ReadYearFile(path, lines, error) : YearFileState::Absent;
+    YearMarks official;
+    if (state == YearFileState::Absent && BuiltInYear(year) &&
+        OfficialYearMarks(year, official) != OfficialSource::None)
+        FillYearLines(lines, year, official, false);
+    return state;
+}
+
+YearFileState kvCalendar::ReadYearLines(u16 year, HolidayList& lines, std::string& error) {
+    return ReadYear(HolidayFilePath(year), year, true, lines, error);
 }
 
 void kvCalendar::AdoptYear(u16 year, u16 month, const std::string& path, HolidayList lines,
@@ -198,7 +223,7 @@ bool kvCalendar::RefreshFromDisk() {
     if (stamp == loadedStamp_) return false;
     HolidayList lines;
     std::string error;
-    const YearFileState state = ReadYearFile(loadedPath_, lines, error);
+    const YearFileState state = ReadYear(loadedPath_, loadedYear_, true, lines, error);
     const MonthMarks before = monthMarks_;
     AdoptYear(loadedYear_, loadedMonth_, loadedPath_, std::move(lines),
               state == YearFileState::Unreadable, error, stamp);

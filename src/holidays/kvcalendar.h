@@ -73,6 +73,16 @@ class kvCalendar : public MonthGrid {
     // a batch of many lines reads every year file once rather than once per line. Only for
     // owners whose folder nobody changes meanwhile (kronvel-cli).
     bool KeepYearFiles = false;
+    // For a data folder that cannot be used (ReadOnly set): the years a first start would fill
+    // (FillMissingYearFiles with the table's years and currentYear) that have no year file are
+    // read as if their file held the official marks; a year file that is there is read as it
+    // is. The clerk's marks go on top, in memory. 0 switches it off.
+    void UseBuiltInCalendar(int currentYear);
+    // True when year, had it no year file, would be read from the built-in calendar.
+    bool BuiltInYear(int year) const;
+    // Reads year's file as a count sees it (without this calendar's unsaved changes): a year
+    // of the built-in calendar without a file gives its official lines.
+    YearFileState ReadYearLines(u16 year, HolidayList& lines, std::string& error);
     // After a save that wrote days another writer had changed too since this calendar read them
     // (this calendar's marks were kept): a note for the clerk naming those days (code page 1251).
     std::function<void(const std::string&)> OnSaveNote;
@@ -228,6 +238,10 @@ class kvCalendar : public MonthGrid {
 
   private:
     bool SetMarks(const MonthMarks& marks);
+    // Reads a year's file (there: the folder's list may hold it); a missing file of a year of
+    // the built-in calendar gives that year's official lines (UseBuiltInCalendar).
+    YearFileState ReadYear(const std::string& path, int year, bool there, HolidayList& lines,
+                           std::string& error) const;
     // The changes of one year not yet in its file.
     struct PendingYear {
         int Year = 0;
@@ -272,6 +286,7 @@ class kvCalendar : public MonthGrid {
     std::string lastError_;
     std::string countError_;
     bool lastSaveBusy_ = false;
+    int builtInCurrentYear_ = 0;  // UseBuiltInCalendar; 0: off
 };
 
 }  // namespace kv

@@ -111,8 +111,7 @@ struct kvCalendar::Impl final : RunningCounts::Source {
         // A file the folder's list lacks is missing: no look-up.
         const bool there = cal.yearIndex_.MayExist(FileNameOf(file.Path));
         if (year == shownYear && there) file.Stamp = FileVersionOf(file.Path);
-        const YearFileState state =
-            there ? ReadYearFile(file.Path, lines, file.Error) : YearFileState::Absent;
+        const YearFileState state = cal.ReadYear(file.Path, year, there, lines, file.Error);
         readAny = true;
         file.Ok = state != YearFileState::Unreadable;
         file.Months = ReadYearMarks(lines, year);

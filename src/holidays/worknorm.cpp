@@ -56,7 +56,8 @@ std::vector<int> MissingYearFiles(kvCalendar& calendar, int from, int to) {
     for (int year = from; year <= to; ++year) {
         struct stat st {};
         const std::string path = calendar.HolidayFilePath(static_cast<u16>(year));
-        if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR) &&
+            !calendar.BuiltInYear(year))
             missing.push_back(year);
     }
     return missing;

@@ -62,7 +62,8 @@ struct NormRow {
 std::array<NormRow, kNormRows> YearNormRows(const std::array<DayCounts, 12>& months);
 
 // The years from..to that have no year file in the calendar's folder (counted without
-// holidays). A file that exists but cannot be read is not missing: the count reports it.
+// holidays). A file that exists but cannot be read is not missing: the count reports it; nor is
+// a year the calendar reads from the built-in calendar (kvCalendar::BuiltInYear).
 std::vector<int> MissingYearFiles(kvCalendar& calendar, int from, int to);
 
 // Years as runs, "1999, 2028-2030".

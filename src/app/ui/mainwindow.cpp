@@ -306,8 +306,12 @@ void TForm1::Timer1Timer() {
 void TForm1::SetDataDirProblem(const QString& problem) {
     dataDirProblem_ = problem;
     if (problem.isEmpty()) return;
-    // The clerk is told once; marks and settings then live until the window closes.
+    // The clerk is told once; marks and settings then live until the window closes. The
+    // holidays come from the folder's year files where it has them, else from the built-in
+    // production calendar, as a first start would have written them.
     kvCalendar1_->ReadOnly = true;
+    kvCalendar1_->UseBuiltInCalendar(Today().Year);
+    kvCalendar1_->LoadHolidayFile();
     Label20->setToolTip(Label20->toolTip() + QLatin1Char('\n') + problem);
 }
 
@@ -347,8 +351,10 @@ void TForm1::DeferredStartUp() {
     HolPage->FCalendarSync = true;
     if (!dataDirProblem_.isEmpty())
         ShowError(this, dataDirProblem_ + QLatin1Char('\n') +
-                            ToQ(KV_TEXT("Программа будет считать, но сохранить настройки и "
-                                        "праздники не сможет.")));
+                            ToQ(KV_TEXT("Программа будет считать с праздниками встроенного "
+                                        "производственного календаря (и файлов праздников "
+                                        "этой папки, где они есть), но отмеченные праздники и "
+                                        "настройки не будут сохранены.")));
 }
 
 // ---- pages

@@ -242,9 +242,9 @@ bool PrintedYearOf(kvCalendar& calendar, int year, PrintedYear& printed, std::st
         withoutFile = !FileExists(path) && !HasMarks(marks);
     } else {
         HolidayList lines;
-        const YearFileState state = ReadYearFile(path, lines, error);
+        const YearFileState state = calendar.ReadYearLines(static_cast<u16>(year), lines, error);
         if (state == YearFileState::Unreadable) return false;
-        withoutFile = state == YearFileState::Absent;
+        withoutFile = state == YearFileState::Absent && !calendar.BuiltInYear(year);
         marks = ReadYearMarks(lines, year);
     }
     printed = PrintedYearFromMarks(year, marks);

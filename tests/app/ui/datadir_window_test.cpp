@@ -20,6 +20,7 @@
 #include "calculator/ui/calcpage.h"
 #include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
+#include "widgets/ui/qtext.h"
 #include "widgets/ui/recording_dialogs.h"
 
 namespace kv::ui {
@@ -104,6 +105,39 @@ TEST_F(WindowDataDirTest, AFolderThatCannotBeWrittenIsSaidOnceAndTheWindowStillC
     EXPECT_TRUE(f.close());
     EXPECT_EQ(dialogs.errors.size(), 1);
     EXPECT_EQ(QFileInfo(blocked).size(), 0);
+}
+
+TEST_F(WindowDataDirTest, AMissingFolderCountsWithTheBuiltInCalendarAndSaysMarksAreNotSaved) {
+    const QString missing = root.filePath("not-there");
+    TForm1& f = Start(missing);
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains(missing)) << dialogs.errors[0].toStdString();
+    EXPECT_TRUE(dialogs.errors[0].contains(ToQ(KV_TEXT("не будут сохранены"))))
+        << dialogs.errors[0].toStdString();
+
+    // November 2026 has its holiday on the 4th: 20 working days, 159 hours.
+    f.TN1->setCurrentIndex(2);
+    HolidaysPage& h = *f.HolPage;
+    f.Calendar().SetCalendarDate(Date{2026, 11, 3});
+    EXPECT_EQ(h.Edit7->text(), "1");
+    EXPECT_EQ(h.Edit13->text(), "159");
+
+    f.CalcPage->SetRule(rrNoWeekends);
+    f.CalcPage->SetWithoutHolidays(true);
+    f.CalcPage->SetFields({"03.11.2026", "2", "", ""});
+    QTest::keyClick(f.TN1, Qt::Key_F3);
+    EXPECT_EQ(f.CalcPage->EditRes->text(), "05.11.2026");
+
+    // A mark the clerk makes counts on top, and nothing more is said.
+    f.TN1->setCurrentIndex(2);
+    f.Calendar().SetCalendarDate(Date{2026, 11, 5});
+    QTest::keyClick(h.kvCalendar1, Qt::Key_F7);
+    f.CalcPage->SetFields({"03.11.2026", "2", "", ""});
+    QTest::keyClick(f.TN1, Qt::Key_F3);
+    EXPECT_EQ(f.CalcPage->EditRes->text(), "06.11.2026");
+    EXPECT_TRUE(f.close());
+    EXPECT_EQ(dialogs.errors.size(), 1) << dialogs.errors.join("|").toStdString();
+    EXPECT_FALSE(QFileInfo::exists(missing));
 }
 
 TEST(ProgramIconTest, EverySizeDrawnForTheMenuIsInTheWindowIcon) {
