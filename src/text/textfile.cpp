@@ -286,7 +286,10 @@ bool AtomicFileWriter::Open(const std::string& path, std::string& error) {
     // owner and group stay where the process may set them (a file of another owner that we
     // may write becomes ours otherwise, as any program's save makes it).
     if (exists) {
-        if (::fchown(fd_, st.st_uid, st.st_gid) != 0) (void)::fchown(fd_, -1, st.st_gid);
+        if (::fchown(fd_, st.st_uid, st.st_gid) != 0 &&
+            ::fchown(fd_, static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // Not ours to give away: the new file stays the user's own.
+        }
         ::fchmod(fd_, st.st_mode & 07777);
     } else {
         const mode_t mask = ::umask(0);

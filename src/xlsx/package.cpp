@@ -572,8 +572,10 @@ void KeepOwner(const std::string& path, const struct stat& like) {
     struct stat now {};
     if (::stat(path.c_str(), &now) != 0) return;
     if (now.st_uid != like.st_uid || now.st_gid != like.st_gid) {
-        if (::chown(path.c_str(), like.st_uid, like.st_gid) != 0)
-            (void)::chown(path.c_str(), static_cast<uid_t>(-1), like.st_gid);
+        // Where the process may not give the file away, the group alone, else it stays ours.
+        if (::chown(path.c_str(), like.st_uid, like.st_gid) != 0 &&
+            ::chown(path.c_str(), static_cast<uid_t>(-1), like.st_gid) != 0) {
+        }
     }
     // A change of owner may clear the set-id bits; the mode is the original's either way.
     if ((now.st_mode & 07777) != (like.st_mode & 07777) || now.st_uid != like.st_uid)
@@ -622,8 +624,10 @@ bool WriteNewBackup(const std::string& backup, std::string_view bytes, const str
     }
     // Owner, group and mode first: the copy of a file of personnel data is never, not even
     // for a moment, readable by more people than the file itself.
-    if (::fchown(fd, like.st_uid, like.st_gid) != 0)
-        (void)::fchown(fd, static_cast<uid_t>(-1), like.st_gid);
+    if (::fchown(fd, like.st_uid, like.st_gid) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), like.st_gid) != 0) {
+        // Not ours to give away: the copy stays the user's own, as the mode keeps it private.
+    }
     ::fchmod(fd, like.st_mode & 07777);
     int err = 0;
     for (std::size_t done = 0; done < bytes.size() && !err;) {
