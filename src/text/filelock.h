@@ -3,9 +3,10 @@
 // that two windows, a window and kronvel-cli, or two clerks on one shared folder never write on
 // top of each other's changes.
 //
-// The lock is a small file beside the data ("Kronvel.lock"): whoever creates it (an exclusive
-// create, which every local and network file system offers) holds the lock, and removes it when
-// done. The holder also keeps a kernel lock on the file (fcntl/flock; on Windows it would be
+// The lock is a small file beside the data ("Kronvel.lock"): whoever puts it in place holds the
+// lock, and removes it when done. It is made whole first (its owner written, its kernel lock
+// taken) and then linked to its name, which fails while a lock file is there; where the file
+// system has no hard links, it is created in place (an exclusive create) and filled after. The holder also keeps a kernel lock on the file (fcntl/flock; on Windows it would be
 // LockFileEx on the same file), so that a waiter can tell at once that a holder was killed: the
 // kernel dropped its lock, and the file is taken over. Where the file system has no kernel locks,
 // and for a holder that hangs, a lock that stays held longer than the stale time (kLockStaleAfter,
@@ -27,6 +28,17 @@ inline constexpr std::chrono::milliseconds kLockWaitDefault{12000};
 
 // The lock file that guards the file at path: the one in the same folder.
 std::string LockPathFor(const std::string& path);
+
+// The steps of making and taking over the lock, for a test that stops a writer between any two.
+enum class LockStep {
+    Created,         // the new lock file exists, still under a temporary name
+    OwnerWritten,    // it names its owner, not yet in place
+    InPlace,         // it is the lock file
+    OwnerRewritten,  // a killed holder's lock taken over: the new owner written over the old
+    MovedAside,      // a dead or stale lock moved out of the way, not yet removed
+};
+// Called at each step (nullptr: nothing; the default).
+void SetLockStepHook(void (*hook)(LockStep));
 
 // How long writers of this process wait for the lock and when a held lock counts as stale.
 struct LockTiming {
@@ -56,6 +68,8 @@ class FileLock {
         return Acquire(lockPath, DataLockTiming(), error);
     }
     bool Held() const { return fd_ >= 0; }
+    // Whether the last Acquire found the lock held by a live (or hung) holder and waited.
+    bool Waited() const { return waited_; }
     // The system's error number of the last Failed outcome.
     int Errno() const { return errno_; }
     // True while the lock file is still the one this object created (nobody took it over).
@@ -66,6 +80,7 @@ class FileLock {
   private:
     int fd_ = -1;
     int errno_ = 0;
+    bool waited_ = false;
     std::string path_;
 };
 

@@ -108,6 +108,67 @@ TEST_F(LockFolder, ProcessesNeverOverlapAndKilledHoldersBlockNobody) {
         EXPECT_EQ(entry.path().filename(), "counter") << "left behind: " << entry.path();
 }
 
+// The step at which a writer stops itself (SIGKILL) in the kill test.
+LockStep stopAt = LockStep::Created;
+void StopAtStep(LockStep step) {
+    if (step == stopAt) ::raise(SIGKILL);
+}
+
+TEST_F(LockFolder, AWriterKilledAtAnyMomentLeavesALockTakenAtOnceAndNothingElse) {
+    // Writers killed at each step of taking the lock (by themselves) and at random moments of a
+    // run of saves (from outside): after every kill the next writer takes the lock without
+    // waiting for it (the folder has kernel locks), and once it is done nothing is left.
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    std::mt19937 random(std::random_device{}());
+    const LockStep steps[] = {LockStep::Created, LockStep::OwnerWritten, LockStep::InPlace,
+                              LockStep::OwnerRewritten, LockStep::MovedAside};
+    for (int trial = 0; trial < 60; ++trial) {
+        const bool byStep = trial % 2 == 0;
+        stopAt = steps[(trial / 2) % std::size(steps)];
+        pid_t hung = -1;
+        LockTiming timing{10s, 1h};
+        if (byStep && stopAt == LockStep::OwnerRewritten) {
+            // A killed holder's lock, to be taken over in place.
+            std::ofstream(lock_) << host << " 999999999 1\n";
+        } else if (byStep && stopAt == LockStep::MovedAside) {
+            hung = Holder();  // a hung holder, whose lock is moved aside after the stale time
+            timing.StaleAfter = 50ms;
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (byStep) SetLockStepHook(StopAtStep);
+            for (int i = 0; i < 100000; ++i) {
+                FileLock lock;
+                std::string error;
+                if (lock.Acquire(lock_, timing, error) != FileLock::Outcome::Locked) ::_exit(3);
+            }
+            ::_exit(byStep ? 4 : 0);
+        }
+        if (!byStep) {
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 5000));
+            ::kill(pid, SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "trial " << trial << ": " << status;
+        if (hung > 0) {
+            ::kill(hung, SIGKILL);
+            ::waitpid(hung, nullptr, 0);
+            children_.pop_back();
+        }
+        FileLock lock;
+        std::string error;
+        ASSERT_EQ(lock.Acquire(lock_, LockTiming{3s, 1h}, error), FileLock::Outcome::Locked)
+            << "trial " << trial << ": " << error;
+        EXPECT_FALSE(lock.Waited()) << "trial " << trial << " (step " << int(stopAt) << ")";
+        lock.Release();
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            ADD_FAILURE() << "trial " << trial << " left behind: " << entry.path();
+    }
+}
+
 TEST_F(LockFolder, ALiveHolderMakesAShortWaitEndWithTheFolderNamed) {
     Holder();
     FileLock lock;
