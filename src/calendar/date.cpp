@@ -1,5 +1,7 @@
 #include "calendar/date.h"
 
+#include <algorithm>
+
 namespace kv {
 
 namespace {
@@ -98,6 +100,41 @@ bool AddDays(const Date& start, std::int64_t n, Date& result) {
 bool SubtractDays(const Date& start, std::int64_t n, Date& result) {
     if (n < -kLongestStep) return false;  // -n would overflow for the smallest count
     return AddDays(start, -n, result);
+}
+
+bool AddMonths(const Date& start, std::int64_t n, Date& result) {
+    if (!HasWeekdayAndIsValid(start)) return false;
+    // Months from January of year 0, so that the division below never sees a negative count.
+    const std::int64_t from = std::int64_t{start.Year} * 12 + (start.Month - 1);
+    constexpr std::int64_t kLast = 65535LL * 12 + 11;
+    if (n > kLast || n < -kLast) return false;
+    const std::int64_t to = from + n;
+    const std::int64_t year = to / 12;
+    if (to < 0 || year < GregorianFirstYear || year > 65535) return false;
+    const int month = static_cast<int>(to % 12) + 1;
+    const int day = std::min<int>(start.Day, MonthLength(static_cast<int>(year), month));
+    result = Date{static_cast<u16>(year), static_cast<u16>(month), static_cast<u16>(day)};
+    return true;
+}
+
+bool CalendarLength(const Date& first, const Date& last, YmdPeriod& length) {
+    if (!HasWeekdayAndIsValid(first) || !HasWeekdayAndIsValid(last)) return false;
+    if (DateToDayNumber(last) < DateToDayNumber(first)) return false;
+    // Point 21 of the rules for the insurance length of service (Order of the Ministry of
+    // Labour No. 585н of 09.09.2020): periods are counted in calendar order, in full months
+    // and years. n is the largest count with AddMonths(first, n) <= the day after last.
+    const DayNumber after = DateToDayNumber(last) + 1;
+    Date end;
+    if (!DayNumberToDate(after, end)) return false;
+    std::int64_t n = (std::int64_t{end.Year} - first.Year) * 12 + (end.Month - first.Month);
+    Date reached;
+    if (!AddMonths(first, n, reached)) return false;
+    // Only the month of the day after last can overshoot, by less than a month.
+    if (DateToDayNumber(reached) > after && !AddMonths(first, --n, reached)) return false;
+    length.Years = static_cast<std::int32_t>(n / 12);
+    length.Months = static_cast<std::int32_t>(n % 12);
+    length.Days = static_cast<std::int32_t>(after - DateToDayNumber(reached));
+    return true;
 }
 
 }  // namespace kv

@@ -18,6 +18,15 @@ struct Date {
     friend constexpr bool operator==(const Date&, const Date&) = default;
 };
 
+// A length of time in years, months and days: 365-day years and 30-day months where days are
+// converted (datetext.h), calendar months where a calendar length is measured (below).
+struct YmdPeriod {
+    std::int32_t Years = 0;
+    std::int32_t Months = 0;
+    std::int32_t Days = 0;
+    friend constexpr bool operator==(const YmdPeriod&, const YmdPeriod&) = default;
+};
+
 // Result codes of CheckDate.
 inline constexpr std::int16_t kDateValid = 0;
 inline constexpr std::int16_t kDateBadDay = 101;
@@ -34,7 +43,9 @@ constexpr int MonthLength(int year, int month) {
     return month == 2 && YearIsLeap(year) ? 29 : kLengths[month - 1];
 }
 
-constexpr int DaysInYear(int year) { return YearIsLeap(year) ? 366 : 365; }
+constexpr int DaysInYear(int year) {
+    return YearIsLeap(year) ? 366 : 365;
+}
 
 // 0 valid, 101 bad day, 102 bad month. The year is not examined.
 constexpr std::int16_t CheckDate(int year, int month, int day) {
@@ -88,5 +99,16 @@ bool SubtractDays(const Date& start, std::int64_t n, Date& result);
 
 // The date of a serial day number; false outside the years 1..65535.
 bool DayNumberToDate(DayNumber number, Date& date);
+
+// The date n months after (n < 0: before) start, with start's day number, or the month's last
+// day when that month is shorter: 31.01.2024 + 1 = 29.02.2024, 29.02.2024 + 12 = 28.02.2025.
+// False when start is invalid or before 1583, or the result falls outside 1583..65535.
+bool AddMonths(const Date& start, std::int64_t n, Date& result);
+
+// The calendar length of the period first..last, both days included: whole calendar months
+// from first as AddMonths counts them (Years = months div 12, Months = months mod 12), then the
+// days left up to the day after last (0..30). 01.01.2000-31.12.2000 is 1/00/00, 31.01.2024-
+// 28.02.2024 is 0/01/00. False when a date is invalid or before 1583, or last is before first.
+bool CalendarLength(const Date& first, const Date& last, YmdPeriod& length);
 
 }  // namespace kv

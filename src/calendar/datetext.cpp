@@ -11,14 +11,13 @@
 
 namespace kv {
 
-namespace {
-
-// Separators of the fields of a period text: blank , . / : ; \ and the letters Ю ю, which sit
-// on the same keys as "." in the Russian layout.
+// The letters Ю ю sit on the same keys as "." in the Russian layout.
 const CharSet& PeriodSeparators() {
     static const CharSet set{32, 44, 46, 47, 58, 59, 92, 222, 254};
     return set;
 }
+
+namespace {
 
 // A two-digit year is 20yy unless that lies more than ten years ahead of today's year; then it
 // is 19yy. Nobody typing "24" means 1924, while "95" on a birth date still means 1995.

@@ -7,15 +7,9 @@
 #include <string_view>
 
 #include "calendar/date.h"
+#include "text/strings.h"
 
 namespace kv {
-
-struct YmdPeriod {
-    std::int32_t Years = 0;
-    std::int32_t Months = 0;
-    std::int32_t Days = 0;
-    friend constexpr bool operator==(const YmdPeriod&, const YmdPeriod&) = default;
-};
 
 // Both readers take a two-digit year as 20yy, or as 19yy when 20yy would lie more than ten years
 // after today's year (Today() of calendar/clock.h).
@@ -29,6 +23,9 @@ bool DateToText(const Date& date, std::string& text);
 std::string DateToText(const Date& date);
 // Long or short Russian weekday name, or "???".
 std::string WeekdayName(bool longName, int day, int month, int year);
+
+// Separators of the fields of a period text: blank , . / : ; \ and the letters Ю ю.
+const CharSet& PeriodSeparators();
 
 YmdPeriod DaysToYmd(std::int32_t days);
 std::int32_t YmdToDays(const YmdPeriod& period);

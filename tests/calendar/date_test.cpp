@@ -290,5 +290,101 @@ TEST(Stepping, MatchesRepeatedSingleSteps) {
     }
 }
 
+// ---- calendar months and calendar lengths
+
+Date D(int y, int m, int d) {
+    return Date{static_cast<u16>(y), static_cast<u16>(m), static_cast<u16>(d)};
+}
+
+TEST(AddMonths, KeepsTheDayOrTakesTheMonthsLastDay) {
+    struct Case {
+        Date start;
+        std::int64_t n;
+        Date expected;
+    };
+    const Case cases[] = {
+        {D(2024, 1, 31), 1, D(2024, 2, 29)},   {D(2024, 2, 29), 12, D(2025, 2, 28)},
+        {D(2024, 1, 31), 2, D(2024, 3, 31)},   {D(2024, 3, 31), -1, D(2024, 2, 29)},
+        {D(2025, 8, 12), 3, D(2025, 11, 12)},  {D(2025, 12, 18), 0, D(2025, 12, 18)},
+        {D(2023, 12, 15), 1, D(2024, 1, 15)},  {D(2024, 1, 15), -13, D(2022, 12, 15)},
+        {D(1900, 1, 29), 1, D(1900, 2, 28)},   {D(2000, 1, 30), 1, D(2000, 2, 29)},
+        {D(9999, 12, 31), 1, D(10000, 1, 31)}, {D(1583, 1, 1), 0, D(1583, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        Date out;
+        ASSERT_TRUE(AddMonths(c.start, c.n, out)) << c.start.Day << "." << c.start.Month;
+        EXPECT_EQ(out, c.expected)
+            << c.start.Day << "." << c.start.Month << "." << c.start.Year << " + " << c.n;
+    }
+    Date out{1, 1, 1};
+    EXPECT_FALSE(AddMonths(D(1583, 1, 1), -1, out));    // before 1583
+    EXPECT_FALSE(AddMonths(D(1500, 1, 1), 1200, out));  // no calendar to start from
+    EXPECT_FALSE(AddMonths(D(2024, 2, 30), 1, out));    // no such start
+    EXPECT_FALSE(AddMonths(D(65535, 12, 1), 1, out));
+    EXPECT_FALSE(AddMonths(D(2024, 1, 1), std::numeric_limits<std::int64_t>::max(), out));
+    EXPECT_FALSE(AddMonths(D(2024, 1, 1), std::numeric_limits<std::int64_t>::min(), out));
+    EXPECT_EQ(out, D(1, 1, 1));
+}
+
+TEST(CalendarLength, CountsWholeMonthsThenTheDaysLeft) {
+    struct Case {
+        Date first, last;
+        YmdPeriod expected;
+    };
+    const Case cases[] = {
+        {D(2000, 1, 1), D(2000, 12, 31), {1, 0, 0}},
+        {D(2001, 9, 28), D(2003, 11, 22), {2, 1, 26}},
+        {D(2004, 3, 20), D(2007, 7, 16), {3, 3, 27}},
+        {D(2008, 10, 12), D(2011, 1, 10), {2, 2, 30}},
+        {D(2024, 1, 31), D(2024, 2, 28), {0, 1, 0}},
+        {D(2024, 1, 31), D(2024, 2, 27), {0, 0, 28}},
+        {D(2016, 1, 1), D(2023, 12, 29), {7, 11, 29}},
+        {D(2011, 1, 15), D(2011, 12, 31), {0, 11, 17}},
+        {D(2024, 5, 5), D(2024, 5, 5), {0, 0, 1}},
+        {D(2001, 1, 1), D(2001, 1, 31), {0, 1, 0}},
+        {D(2010, 3, 1), D(2010, 4, 15), {0, 1, 15}},
+        {D(9999, 1, 1), D(9999, 12, 31), {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        YmdPeriod out;
+        ASSERT_TRUE(CalendarLength(c.first, c.last, out));
+        EXPECT_EQ(out, c.expected)
+            << c.first.Day << "." << c.first.Month << "." << c.first.Year << "-" << c.last.Day
+            << "." << c.last.Month << "." << c.last.Year;
+    }
+    YmdPeriod out{9, 9, 9};
+    EXPECT_FALSE(CalendarLength(D(2024, 2, 2), D(2024, 2, 1), out));
+    EXPECT_FALSE(CalendarLength(D(1500, 1, 1), D(2024, 2, 1), out));
+    EXPECT_FALSE(CalendarLength(D(2024, 1, 1), D(2024, 2, 30), out));
+    EXPECT_EQ(out, (YmdPeriod{9, 9, 9}));
+}
+
+// Against a count done the long way: step whole months from the first day while they fit, then
+// count the days left one at a time.
+TEST(CalendarLength, MatchesMonthByMonthStepping) {
+    std::mt19937 rng(20250909);
+    std::uniform_int_distribution<int> year(1583, 9990), month(1, 12), day(1, 31), span(0, 4000);
+    for (int round = 0; round < 3000; ++round) {
+        const int y = year(rng), m = month(rng);
+        const Date first = D(y, m, std::min(day(rng), TestMonthLength(y, m)));
+        Date last;
+        ASSERT_TRUE(AddDays(first, span(rng), last));
+        Date after;
+        ASSERT_TRUE(AddDays(last, 1, after));
+        std::int64_t n = 0;
+        Date step = first, next;
+        while (AddMonths(first, n + 1, next) && DateToDayNumber(next) <= DateToDayNumber(after)) {
+            ++n;
+            step = next;
+        }
+        const auto days = static_cast<std::int32_t>(DateToDayNumber(after) - DateToDayNumber(step));
+        YmdPeriod out;
+        ASSERT_TRUE(CalendarLength(first, last, out));
+        ASSERT_EQ(out, (YmdPeriod{static_cast<std::int32_t>(n / 12),
+                                  static_cast<std::int32_t>(n % 12), days}));
+        ASSERT_LE(days, 30);
+    }
+}
+
 }  // namespace
 }  // namespace kv
