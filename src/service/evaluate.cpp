@@ -113,8 +113,15 @@ std::int64_t DateKey(const Date& d) {
     return d.Year * 10000LL + d.Month * 100LL + d.Day;
 }
 
+// What a line is counted into: the totals, and in calendar order the added periods.
+struct LineSink {
+    ServiceMethod Method = ServiceMethod::Days365;
+    ServiceTotals& Totals;
+    PeriodOverlaps* Overlaps = nullptr;
+};
+
 // A date line: number, start date, end date, coefficient; whatever follows is an earlier result.
-bool EvaluateDateLine(const std::string& text, ServiceTotals& totals, std::string& rebuilt) {
+bool EvaluateDateLine(const std::string& text, const LineSink& sink, std::string& rebuilt) {
     std::int32_t number = 0;
     std::string startText, endText, coeffText;
     Date start, end;
@@ -125,10 +132,28 @@ bool EvaluateDateLine(const std::string& text, ServiceTotals& totals, std::strin
         return false;
     if (coefficient == 0) coefficient = 1.0;
     std::int32_t between = 0;
-    const std::int64_t raw = DaysBetween(start, end, between) ? std::int64_t{between} + 1 : 0;
+    const bool counted = DaysBetween(start, end, between);
+    const std::int64_t raw = counted ? std::int64_t{between} + 1 : 0;
     std::int32_t weighted = 0;
     if (!WeightDays(raw, coefficient, weighted)) return false;
-    if (!totals.Count(weighted, Magnitude(weighted), coefficient > 0)) return false;
+    if (sink.Method == ServiceMethod::Calendar) {
+        // The calendar length in 30-day amounts, weighted as the day count is (Order No. 585н,
+        // point 21); a date before 1583 counts nothing, as its day count does not.
+        YmdPeriod length;
+        if (counted && !CalendarLength(start, end, length)) return false;
+        std::int32_t amount = 0;
+        if (!WeightDays(ThirtyDayAmount(length), coefficient, amount)) return false;
+        if (!sink.Totals.CountAmount(weighted, amount)) return false;
+        if (counted && coefficient > 0 && sink.Overlaps)
+            sink.Overlaps->Add(number, DateToDayNumber(start), DateToDayNumber(end));
+        rebuilt = FormatDateLine(number, start, end, coeffText) + " " +
+                  IntToPadText(weighted, 6, ' ') + "  " + AmountColumnText(amount);
+        if (std::fabs(coefficient) != 1.0)
+            rebuilt += " [" + YmdToText(length) + KV_TEXT(" из расчета дней=") +
+                       std::to_string(static_cast<std::int32_t>(raw)) + "]";
+        return true;
+    }
+    if (!sink.Totals.Count(weighted, Magnitude(weighted), coefficient > 0)) return false;
     rebuilt = FormatDateLine(number, start, end, coeffText) + " " + IntToPadText(weighted, 6, ' ') +
               "  " + ColumnText(DaysToYmd(weighted));
     if (std::fabs(coefficient) != 1.0) {
@@ -141,7 +166,7 @@ bool EvaluateDateLine(const std::string& text, ServiceTotals& totals, std::strin
 
 // A ready period: "!" number, two date columns (kept as they are), coefficient (only its sign
 // counts), an earlier day count, and years/months/days.
-bool EvaluateReadyLine(std::string text, ServiceTotals& totals, std::string& rebuilt) {
+bool EvaluateReadyLine(std::string text, const LineSink& sink, std::string& rebuilt) {
     text[0] = ' ';
     std::int32_t number = 0;
     std::string column1, column2, coeffText, period, part;
@@ -158,7 +183,13 @@ bool EvaluateReadyLine(std::string text, ServiceTotals& totals, std::string& reb
     const std::int64_t days = 365LL * p.Years + 30LL * p.Months + p.Days;
     if (!Fits32(days)) return false;
     const bool add = coefficient > 0;
-    if (!totals.Count(add ? days : -days, p, add)) return false;
+    if (sink.Method == ServiceMethod::Calendar) {
+        // The ready period's parts as a 30-day amount, added or subtracted by the sign alone.
+        const std::int64_t amount = ThirtyDayAmount(p);
+        if (!sink.Totals.CountAmount(add ? days : -days, add ? amount : -amount)) return false;
+    } else if (!sink.Totals.Count(add ? days : -days, p, add)) {
+        return false;
+    }
     PadText(column1, ' ', 10, false);
     PadText(column2, ' ', 10, false);
     rebuilt.assign(1, '!');
@@ -243,6 +274,15 @@ bool WeightDays(std::int64_t raw, double coefficient, std::int32_t& weighted) {
     return true;
 }
 
+bool ServiceTotals::CountAmount(std::int64_t days, std::int64_t amount) {
+    const std::int64_t total = TotalDays + days;
+    const std::int64_t sum = Amount + amount;
+    if (!Fits32(total) || !Fits32(sum)) return false;
+    TotalDays = static_cast<std::int32_t>(total);
+    Amount = static_cast<std::int32_t>(sum);
+    return true;
+}
+
 bool ServiceTotals::Count(std::int64_t days, const YmdPeriod& period, bool add) {
     const std::int64_t total = TotalDays + days;
     YmdPeriod ymd;
@@ -271,8 +311,13 @@ const std::string& ProtocolNoteLine() {
     return line;
 }
 
+std::string CalendarResultLine(std::int32_t totalDays, std::int32_t amount) {
+    return std::string(26, ' ') + KV_TEXT("РЕЗУЛЬТАТ :> ") + IntToPadText(totalDays, 6, ' ') +
+           "  " + AmountColumnText(amount) + KV_TEXT(" [календарный порядок]");
+}
+
 namespace {
-void EvaluateKeptLine(std::string& stored, ServiceTotals& totals) {
+void EvaluateKeptLine(std::string& stored, const LineSink& sink) {
     const std::string text = TrimmedCopy(stored);
     const char first = text.empty() ? '*' : text.front();
     if (first == '\'' || first == '*' || first == ';') {
@@ -280,29 +325,72 @@ void EvaluateKeptLine(std::string& stored, ServiceTotals& totals) {
     } else if (first == '!') {
         std::string rebuilt;
         stored =
-            EvaluateReadyLine(text, totals, rebuilt) ? std::move(rebuilt) : MarkReadyLine(stored);
+            EvaluateReadyLine(text, sink, rebuilt) ? std::move(rebuilt) : MarkReadyLine(stored);
     } else {
         std::string rebuilt;
-        stored =
-            EvaluateDateLine(text, totals, rebuilt) ? std::move(rebuilt) : MarkDateLine(stored);
+        stored = EvaluateDateLine(text, sink, rebuilt) ? std::move(rebuilt) : MarkDateLine(stored);
     }
 }
 }  // namespace
 
 bool EvaluateProtocolLine(std::string& line, ServiceTotals& totals) {
     if (IsOldResultLine(line)) return false;
-    EvaluateKeptLine(line, totals);
+    EvaluateKeptLine(line, LineSink{ServiceMethod::Days365, totals, nullptr});
     return true;
+}
+
+bool ProtocolEvaluator::Line(std::string& line) {
+    anyLine_ = true;
+    if (IsOldResultLine(line)) return false;
+    EvaluateKeptLine(line, LineSink{method_, totals_, &overlaps_});
+    return true;
+}
+
+std::vector<std::string> ProtocolEvaluator::ClosingLines() const {
+    std::vector<std::string> lines;
+    if (anyLine_) {
+        lines.push_back(ProtocolSeparatorLine());
+        if (method_ == ServiceMethod::Calendar) {
+            lines.push_back(CalendarResultLine(totals_.TotalDays, totals_.Amount));
+            // Both periods of a pair still count: which of them the person's length of service
+            // takes is the clerk's decision.
+            for (std::string& overlap : overlaps_.Lines()) lines.push_back(std::move(overlap));
+            const std::string band = SickPayBandText(totals_.Amount);
+            if (!band.empty()) lines.push_back("<---- " + band);
+        } else {
+            lines.push_back(ProtocolResultLine(totals_.TotalDays, totals_.TotalYmd));
+        }
+    }
+    lines.push_back(ProtocolNoteLine());
+    return lines;
+}
+
+ProtocolResult ProtocolEvaluator::Result() const {
+    ProtocolResult result;
+    result.Totals = totals_;
+    result.DaysText = std::to_string(totals_.TotalDays);
+    if (method_ == ServiceMethod::Calendar) {
+        result.YmdText = AmountColumnText(totals_.Amount);
+        if (anyLine_) result.BandText = SickPayBandText(totals_.Amount);
+    } else {
+        result.YmdText = ColumnText(totals_.TotalYmd);
+    }
+    return result;
 }
 
 ProtocolResult EvaluateProtocol(ServiceProtocol& protocol,
                                 const ProtocolLineCallback& afterEachLine) {
+    return EvaluateProtocol(protocol, ServiceMethod::Days365, afterEachLine);
+}
+
+ProtocolResult EvaluateProtocol(ServiceProtocol& protocol, ServiceMethod method,
+                                const ProtocolLineCallback& afterEachLine) {
     const auto step = [&] {
         if (afterEachLine) afterEachLine();
     };
-    ProtocolResult result;
-    ServiceTotals& totals = result.Totals;
+    ProtocolEvaluator evaluator(method);
     if (!protocol.empty()) {
+        evaluator.NoteLines();
         ServiceProtocol kept;
         kept.reserve(protocol.size() + 3);
         for (auto& line : protocol) {
@@ -310,18 +398,14 @@ ProtocolResult EvaluateProtocol(ServiceProtocol& protocol,
             step();
         }
         protocol = std::move(kept);
-
         for (auto& stored : protocol) {
-            EvaluateKeptLine(stored, totals);
+            // Every line is kept now: Line only evaluates it.
+            evaluator.Line(stored);
             step();
         }
-        protocol.push_back(ProtocolSeparatorLine());
-        protocol.push_back(ProtocolResultLine(totals.TotalDays, totals.TotalYmd));
     }
-    result.DaysText = std::to_string(totals.TotalDays);
-    result.YmdText = ColumnText(totals.TotalYmd);
-    protocol.push_back(ProtocolNoteLine());
-    return result;
+    for (std::string& line : evaluator.ClosingLines()) protocol.push_back(std::move(line));
+    return evaluator.Result();
 }
 
 }  // namespace kv

@@ -8,7 +8,10 @@
 #include <functional>
 #include <string>
 
+#include <vector>
+
 #include "calendar/datetext.h"
+#include "service/calendarorder.h"
 #include "service/protocol.h"
 
 namespace kv {
@@ -37,18 +40,25 @@ bool WeightDays(std::int64_t raw, double coefficient, std::int32_t& weighted);
 struct ServiceTotals {
     std::int32_t TotalDays = 0;
     YmdPeriod TotalYmd;
+    // In calendar order: the signed sum of the periods' 30-day amounts, in place of TotalYmd.
+    std::int32_t Amount = 0;
 
     // Adds days to TotalDays and adds (add true) or subtracts period to or from TotalYmd.
     // Either both totals change or, when one would leave 32 bits, neither does and false is
     // returned.
     bool Count(std::int64_t days, const YmdPeriod& period, bool add);
+    // Calendar order: adds days to TotalDays and amount to Amount, both or neither.
+    bool CountAmount(std::int64_t days, std::int64_t amount);
 };
 
 // The texts the evaluation shows in the page's result fields.
 struct ProtocolResult {
     ServiceTotals Totals;
     std::string DaysText;  // TotalDays in decimal
-    std::string YmdText;   // TotalYmd in the column form, "   6/08/10"
+    std::string YmdText;   // TotalYmd (calendar order: Amount) in the column form, "   6/08/10"
+    // Calendar order: the sick-pay band of the total without its "<---- "; empty for the
+    // 365/30 method, a negative total and an empty protocol.
+    std::string BandText;
 };
 
 // Called after every line of both walks over the protocol (the clean-up and the evaluation),
@@ -61,6 +71,37 @@ using ProtocolLineCallback = std::function<void()>;
 // evaluating the result again gives the same protocol.
 ProtocolResult EvaluateProtocol(ServiceProtocol& protocol,
                                 const ProtocolLineCallback& afterEachLine = {});
+// The same with either method. In calendar order a date line shows its weighted 30-day amount,
+// a ready period counts 360 x years + 30 x months + days, and after the result line come the
+// lines of the periods that share days and the sick-pay band of the total; the day counts and
+// TotalDays are those of the 365/30 method.
+ProtocolResult EvaluateProtocol(ServiceProtocol& protocol, ServiceMethod method,
+                                const ProtocolLineCallback& afterEachLine = {});
+
+// An evaluation one line at a time, for callers that stream a protocol (kronvel-cli): Line for
+// each line in order, then the closing lines. In calendar order the added periods are kept for
+// the overlap lines (three numbers a period); nothing else is held.
+class ProtocolEvaluator {
+  public:
+    explicit ProtocolEvaluator(ServiceMethod method = ServiceMethod::Days365) : method_(method) {}
+    // False for a line that an earlier evaluation added (it is dropped); otherwise the line is
+    // evaluated in place and its period counted.
+    bool Line(std::string& line);
+    // The protocol had lines, though none reached Line (a caller that cleans up first).
+    void NoteLines() { anyLine_ = true; }
+    // The separator and the result line when any line was given (in calendar order then the
+    // overlap lines and the band line), and always the note line.
+    std::vector<std::string> ClosingLines() const;
+    const ServiceTotals& Totals() const { return totals_; }
+    // The texts of the page's result fields.
+    ProtocolResult Result() const;
+
+  private:
+    ServiceMethod method_;
+    ServiceTotals totals_;
+    PeriodOverlaps overlaps_;
+    bool anyLine_ = false;
+};
 
 // One line of that evaluation, for callers that stream a protocol: false for a line that an
 // earlier evaluation added (it is dropped); otherwise the line is evaluated in place and its
@@ -71,6 +112,7 @@ bool EvaluateProtocolLine(std::string& line, ServiceTotals& totals);
 // The three lines that close an evaluated protocol.
 const std::string& ProtocolSeparatorLine();
 std::string ProtocolResultLine(std::int32_t totalDays, const YmdPeriod& totalYmd);
+std::string CalendarResultLine(std::int32_t totalDays, std::int32_t amount);
 const std::string& ProtocolNoteLine();
 
 }  // namespace kv

@@ -158,15 +158,18 @@ CalcRowRunner PlainCalcRowRunner(
 // ---- the length-of-service batch -------------------------------------------------------------
 
 void ServiceSheetRow(Workbook& sheet, std::int32_t row, std::int32_t column, const Date& today,
-                     ServiceSheetState& state) {
+                     ServiceSheetState& state, ServiceMethod method) {
     ServiceTotals& totals = state.Totals;
+    const bool calendarOrder = method == ServiceMethod::Calendar;
     if (sheet.ReadCellInt(row, 1) < 1) {
         // A closing row: the person's totals, then a fresh start.
         if (state.GroupHasPeriods) {
             sheet.SetResultCellsStyle(row, column + 2, column + 4);
             sheet.WriteCell(row, column + 2, KV_TEXT("Результат"));
             sheet.WriteCell(row, column + 3, std::to_string(totals.TotalDays));
-            sheet.WriteCell(row, column + 4, TextPrefixed(YmdToText(totals.TotalYmd)));
+            sheet.WriteCell(row, column + 4,
+                            TextPrefixed(YmdToText(calendarOrder ? AmountToYmd(totals.Amount)
+                                                                 : totals.TotalYmd)));
         }
         state = ServiceSheetState{};
         return;
@@ -184,13 +187,15 @@ void ServiceSheetRow(Workbook& sheet, std::int32_t row, std::int32_t column, con
     if (coefficient == 0) coefficient = 1.0;
 
     std::int32_t weighted = 0;
+    std::int32_t amount = 0;  // calendar order: the weighted 30-day amount
     const std::string ready = sheet.ReadCell(row, column + 4);
     if (!ready.empty() && kReadyPeriodMarks.find(ready.back()) != std::string_view::npos) {
         std::string text = TrimmedCopy(CleanCellText(ready));
         const char mark = text.empty() ? ready.back() : text.back();
         if (!text.empty()) text.pop_back();
         const YmdPeriod period = TextToYmd(text);
-        if (!WeightDays(YmdToDays(period), coefficient, weighted)) {
+        if (!WeightDays(YmdToDays(period), coefficient, weighted) ||
+            (calendarOrder && !WeightDays(ThirtyDayAmount(period), coefficient, amount))) {
             MarkCell(sheet, row, column + 2);
             return;
         }
@@ -212,11 +217,16 @@ void ServiceSheetRow(Workbook& sheet, std::int32_t row, std::int32_t column, con
         }
         std::int32_t between = 0;
         const std::int64_t raw = DaysBetween(start, end, between) ? std::int64_t{between} + 1 : 0;
-        if (!WeightDays(raw, coefficient, weighted)) {
+        // Calendar order: the calendar length as a 30-day amount (Order No. 585н, point 21); a
+        // date before 1583 counts nothing, as its day count does not.
+        YmdPeriod length;
+        if (calendarOrder && raw > 0) CalendarLength(start, end, length);
+        if (!WeightDays(raw, coefficient, weighted) ||
+            (calendarOrder && !WeightDays(ThirtyDayAmount(length), coefficient, amount))) {
             MarkCell(sheet, row, column + 2);
             return;
         }
-        const YmdPeriod shown = DaysToYmd(weighted);
+        const YmdPeriod shown = calendarOrder ? AmountToYmd(amount) : DaysToYmd(weighted);
         sheet.WriteCell(row, column + 3, std::to_string(weighted));
         sheet.WriteCell(row, column + 4,
                         TextPrefixed(YmdToText({std::abs(shown.Years), std::abs(shown.Months),
@@ -224,7 +234,8 @@ void ServiceSheetRow(Workbook& sheet, std::int32_t row, std::int32_t column, con
     }
     // WeightDays keeps |weighted| within 32 bits.
     const YmdPeriod period = DaysToYmd(weighted < 0 ? -weighted : weighted);
-    if (!totals.Count(weighted, period, coefficient > 0)) {
+    if (calendarOrder ? !totals.CountAmount(weighted, amount)
+                      : !totals.Count(weighted, period, coefficient > 0)) {
         // The totals would leave 32 bits: this period is not counted, and says so.
         MarkCell(sheet, row, column + 3);
     }
@@ -232,12 +243,12 @@ void ServiceSheetRow(Workbook& sheet, std::int32_t row, std::int32_t column, con
 }
 
 bool ServiceSheetBatch(Workbook& sheet, const std::string& settingsPath, const Date& today,
-                       const SheetScanHooks& hooks, std::string& error) {
+                       const SheetScanHooks& hooks, std::string& error, ServiceMethod method) {
     ServiceSheetState state;
     return ScanSheetRows(
         sheet, settingsPath, kSectionExcelService, 5,
         [&](std::int32_t row, std::int32_t column) {
-            ServiceSheetRow(sheet, row, column, today, state);
+            ServiceSheetRow(sheet, row, column, today, state, method);
         },
         hooks, error);
 }

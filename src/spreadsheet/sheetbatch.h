@@ -88,11 +88,14 @@ struct ServiceSheetState {
 // a ready period in C+4) whose weighted day count and years/months/days go to C+3 and C+4; any
 // other row closes the person: its totals go under "Результат" in bold, and they start again.
 // today stands for an empty or unreadable end date.
+// In calendar order a date row's C+4 shows its weighted 30-day amount, a ready period counts
+// its weighted 30-day amount, and the closing row's C+4 the total amount; the day counts stay.
 void ServiceSheetRow(Workbook& sheet, std::int32_t row, std::int32_t column, const Date& today,
-                     ServiceSheetState& state);
+                     ServiceSheetState& state, ServiceMethod method = ServiceMethod::Days365);
 
 bool ServiceSheetBatch(Workbook& sheet, const std::string& settingsPath, const Date& today,
-                       const SheetScanHooks& hooks, std::string& error);
+                       const SheetScanHooks& hooks, std::string& error,
+                       ServiceMethod method = ServiceMethod::Days365);
 
 // ---- a batch over a workbook file
 

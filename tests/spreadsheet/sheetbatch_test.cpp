@@ -311,7 +311,8 @@ class ServiceRows : public ::testing::Test {
         sheet_.Put(r, 7, ready);
     }
     void Run(std::int32_t from, std::int32_t to) {
-        for (std::int32_t r = from; r <= to; ++r) ServiceSheetRow(sheet_, r, 3, today_, state_);
+        for (std::int32_t r = from; r <= to; ++r)
+            ServiceSheetRow(sheet_, r, 3, today_, state_, method_);
     }
     // Columns C..G of a row.
     std::string Cells(std::int32_t r) {
@@ -330,6 +331,7 @@ class ServiceRows : public ::testing::Test {
     MemoryWorkbook sheet_;
     ServiceSheetState state_;
     Date today_{2024, 6, 15};
+    ServiceMethod method_ = ServiceMethod::Days365;
 };
 
 TEST_F(ServiceRows, TheWorkedExample) {
@@ -406,6 +408,31 @@ TEST_F(ServiceRows, EndDatesAndReadyPeriods) {
         EXPECT_EQ(Cells(r), c.cells) << c.start << " " << c.end << " " << c.coeff << " " << c.ready;
         ++r;
     }
+}
+
+// Calendar order: the same rows in 30-day amounts of calendar lengths; the day counts stay.
+TEST_F(ServiceRows, CalendarOrderShowsThirtyDayAmounts) {
+    method_ = ServiceMethod::Calendar;
+    Row(1, "1", "01.01.2000", "31.12.2000", "");
+    Row(2, "2", "", "", "-1", "0/2/10!");
+    Row(3, "3", "01.01.2001", "31.01.2001", "1.5");
+    Row(4, "", "", "", "");
+    Row(5, "1", "01.01.2016", "29.12.2023", "-1");
+    Row(6, "2", "", "", "2", "0/0/1.");
+    Row(7, "", "", "", "");
+    Row(8, "1", "01.01.1500", "31.12.1500", "");
+    Row(9, "", "", "", "");
+    Run(1, 9);
+    EXPECT_EQ(Cells(1), "01.01.2000|31.12.2000||366|1/00/00");
+    EXPECT_EQ(Cells(2), "||-1|-70|0/02/10!");
+    EXPECT_EQ(Cells(3), "01.01.2001|31.01.2001|1.5|46|0/01/15");
+    EXPECT_EQ(Cells(4), KV_TEXT("||Результат|342|0/11/05"));
+    EXPECT_EQ(Cells(5), "01.01.2016|29.12.2023|-1|-2920|7/11/29");
+    EXPECT_EQ(Cells(6), "||2|2|0/00/01.");
+    EXPECT_EQ(Cells(7), KV_TEXT("||Результат|-2918|-7/-11/-27"));
+    EXPECT_EQ(Cells(8), "01.01.1500|31.12.1500||0|0/00/00");
+    EXPECT_EQ(Cells(9), KV_TEXT("||Результат|0|0/00/00"));
+    EXPECT_TRUE(Bold(7, 7));
 }
 
 TEST_F(ServiceRows, TotalsThatWouldOverflowAreNotCounted) {
