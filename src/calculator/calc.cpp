@@ -101,6 +101,9 @@ std::string CalcMessageText(CalcMessageId id, std::string_view fieldText) {
         case CalcMessageId::Early2:
             return KV_TEXT("Результат лежит за пределами 1583-9999 годов: \"Дата2\"=") +
                    std::string(fieldText) + KV_TEXT(" раньше 1583 года !");
+        case CalcMessageId::Length:
+            return KV_TEXT("Бестолочь. \"Срок\"=") + std::string(fieldText) +
+                   KV_TEXT(" НЕ корректен !");
     }
     return {};
 }

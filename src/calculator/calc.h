@@ -29,8 +29,9 @@ enum RestDayRule : int {
 
 // The messages a calculation can report (M1..M3 wrong input, S1..S5 internal, Range a day count
 // that would take the result out of the years 1583..9999, Early1 and Early2 a Date1 or Date2
-// before 1583 where days are counted by weekday or holiday: there is no calendar to count in).
-enum class CalcMessageId { None, M1, M2, M3, S1, S2, S3, S4, S5, Range, Early1, Early2 };
+// before 1583 where days are counted by weekday or holiday: there is no calendar to count in;
+// Length a term's length that cannot be read, calculator/term.h).
+enum class CalcMessageId { None, M1, M2, M3, S1, S2, S3, S4, S5, Range, Early1, Early2, Length };
 struct CalcMessage {
     CalcMessageId Id = CalcMessageId::None;
     std::string Text;  // code page 1251, exactly as shown to the user
