@@ -349,6 +349,12 @@ CalcSettings LoadCalcSettings(const std::string& path) {
     s.Condition =
         ClampChoiceIndex(file.ReadInteger(kSectionAny, "Condition", defaults.Condition), 4);
     s.WithoutHoliday = file.ReadBool(kSectionAny, "WithoutHoliday", defaults.WithoutHoliday);
+    const auto listed = [&](std::string_view key, int items) {
+        const std::int32_t v = file.ReadInteger(kSectionAny, key, 0);
+        return v >= 0 && v < items ? static_cast<int>(v) : 0;
+    };
+    s.ServiceMethod = listed("ServiceMethod", 2);
+    s.TermMove = listed("TermMove", 3);
     return s;
 }
 
@@ -356,13 +362,19 @@ bool SaveCalcSettings(const std::string& path, const CalcSettings& settings, std
                       const CalcSettings* loaded) {
     const std::string mode = std::to_string(settings.Mode);
     const std::string condition = std::to_string(settings.Condition);
+    const std::string method = std::to_string(settings.ServiceMethod);
+    const std::string move = std::to_string(settings.TermMove);
     const bool changed[] = {!loaded || loaded->Mode != settings.Mode,
                             !loaded || loaded->Condition != settings.Condition,
-                            !loaded || loaded->WithoutHoliday != settings.WithoutHoliday};
+                            !loaded || loaded->WithoutHoliday != settings.WithoutHoliday,
+                            !loaded || loaded->ServiceMethod != settings.ServiceMethod,
+                            !loaded || loaded->TermMove != settings.TermMove};
     const std::pair<std::string_view, std::string_view> values[] = {
         {"Mode", mode},
         {"Condition", condition},
-        {"WithoutHoliday", settings.WithoutHoliday ? "1" : "0"}};
+        {"WithoutHoliday", settings.WithoutHoliday ? "1" : "0"},
+        {"ServiceMethod", method},
+        {"TermMove", move}};
     SettingsFile file(path);
     return file.Update(
         [&](SettingsFile& f) {

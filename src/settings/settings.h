@@ -112,14 +112,18 @@ struct CalcSettings {
     int Mode = 0;                // "Mode": index of the calculation mode
     int Condition = 1;           // "Condition": index of the rest-day rule
     bool WithoutHoliday = true;  // "WithoutHoliday": the holiday switch
+    int ServiceMethod = 0;       // "ServiceMethod": 0 the 365/30 method, 1 the calendar order
+    int TermMove = 0;            // "TermMove": 0 forward, 1 back, 2 no move of a term's end
 };
 
 // A stored index of a group of itemCount choices, cut to -1 .. itemCount - 1 (-1: none chosen).
 int ClampChoiceIndex(std::int32_t stored, int itemCount);
 
-// The three keys with their defaults, the indexes cut to the groups' ranges (3 modes, 4 rules).
+// The keys with their defaults, the indexes cut to the groups' ranges (3 modes, 4 rules); a
+// "ServiceMethod" or "TermMove" outside its list reads as 0.
 CalcSettings LoadCalcSettings(const std::string& path);
-// Writes "Mode", "Condition" and "WithoutHoliday", in that order, through one access. With
+// Writes "Mode", "Condition", "WithoutHoliday", "ServiceMethod" and "TermMove", in that order,
+// through one access. With
 // loaded (the values read at start-up), only the keys whose value this process changed, and those
 // the file lacks, are written: another window's choices made meanwhile stay.
 bool SaveCalcSettings(const std::string& path, const CalcSettings& settings, std::string& error,

@@ -74,7 +74,7 @@ TEST_F(SettingsTest, ClosingWritesAnyThenVersionInOrder) {
     ASSERT_TRUE(SaveCalcSettings(path_, CalcSettings{}, error)) << error;
     ASSERT_TRUE(WriteVersionSection(path_, "15.07.2001 10:11:12", error)) << error;
     const std::string expected =
-        "[ANY]\r\nMode=0\r\nCondition=1\r\nWithoutHoliday=1\r\n"
+        "[ANY]\r\nMode=0\r\nCondition=1\r\nWithoutHoliday=1\r\nServiceMethod=0\r\nTermMove=0\r\n"
         "\r\n"
         "[Version]\r\nProgram=Kronvel\r\nVersion=beta 2.04 (17.07.2001)\r\n"
         "(c)=" KV_MAKER_NAME ", " KV_MAKER_TOWN ", " KV_MAKER_REGION ", " KV_MAKER_YEARS
@@ -84,12 +84,14 @@ TEST_F(SettingsTest, ClosingWritesAnyThenVersionInOrder) {
     EXPECT_EQ(Get(), expected);
 
     // A second closing replaces the values in place: the file keeps its shape.
-    ASSERT_TRUE(SaveCalcSettings(path_, CalcSettings{2, -1, false}, error)) << error;
+    ASSERT_TRUE(SaveCalcSettings(path_, CalcSettings{2, -1, false, 1, 2}, error)) << error;
     ASSERT_TRUE(WriteVersionSection(path_, "16.07.2001 08:00:00", error)) << error;
     std::string again = expected;
     again.replace(again.find("Mode=0"), 6, "Mode=2");
     again.replace(again.find("Condition=1"), 11, "Condition=-1");
     again.replace(again.find("WithoutHoliday=1"), 16, "WithoutHoliday=0");
+    again.replace(again.find("ServiceMethod=0"), 15, "ServiceMethod=1");
+    again.replace(again.find("TermMove=0"), 10, "TermMove=2");
     again.replace(again.find("15.07.2001 10:11:12"), 19, "16.07.2001 08:00:00");
     EXPECT_EQ(Get(), again);
 }
@@ -142,6 +144,21 @@ TEST_F(SettingsTest, StoredChoicesWithBadTextsAndOutOfRangeIndexes) {
     EXPECT_EQ(s.Mode, 2);
     EXPECT_EQ(s.Condition, -1);
     EXPECT_TRUE(s.WithoutHoliday);
+
+    // The method and the move: a value outside the list reads as 0.
+    const struct {
+        const char* text;
+        int method, move;
+    } lists[] = {{"ServiceMethod=1\r\nTermMove=2", 1, 2},
+                 {"ServiceMethod=2\r\nTermMove=3", 0, 0},
+                 {"ServiceMethod=-1\r\nTermMove=-1", 0, 0},
+                 {"ServiceMethod=x\r\nTermMove=1", 0, 1}};
+    for (const auto& l : lists) {
+        Put(std::string("[ANY]\r\n") + l.text + "\r\n");
+        s = LoadCalcSettings(path_);
+        EXPECT_EQ(s.ServiceMethod, l.method) << l.text;
+        EXPECT_EQ(s.TermMove, l.move) << l.text;
+    }
 
     Put("[ANY]\r\nWithoutHoliday=yes\r\n");
     EXPECT_TRUE(LoadCalcSettings(path_).WithoutHoliday);
@@ -329,7 +346,9 @@ TEST_F(SettingsTest, AWindowWritesOnlyTheChoicesItChanged) {
     CalcSettings mine = loaded;
     mine.Mode = 2;
     ASSERT_TRUE(SaveCalcSettings(path_, mine, error, &loaded)) << error;
-    EXPECT_EQ(Get(), "[ANY]\r\nMode=2\r\nCondition=3\r\nWithoutHoliday=1\r\n");
+    EXPECT_EQ(Get(),
+              "[ANY]\r\nMode=2\r\nCondition=3\r\nWithoutHoliday=1\r\nServiceMethod=0\r\n"
+              "TermMove=0\r\n");
 }
 
 // A settings path that exists but cannot be read is never replaced by a file of our few keys.

@@ -260,7 +260,8 @@ TEST_F(MainWindowTest, ClosingWritesTheChoicesAndTheVersionRecord) {
     EXPECT_FALSE(f.isVisible());
     const QString ini = QString::fromLatin1(ReadFile(Path("Kronvel.ini")));
     const QRegularExpression expected(
-        "^\\[ANY\\]\r\nMode=1\r\nCondition=1\r\nWithoutHoliday=0\r\n"
+        "^\\[ANY\\]\r\nMode=1\r\nCondition=1\r\nWithoutHoliday=0\r\nServiceMethod=0\r\n"
+        "TermMove=0\r\n"
         "(\r\n)?\\[Version\\]\r\nProgram=Kronvel\r\nVersion=beta 2\\.04 \\(17\\.07\\.2001\\)\r\n"
         "\\(c\\)=[^\r\n]+\r\nhttp://=" KV_MAKER_WEB "\r\ne-mail=" KV_MAKER_EMAIL
         "\r\n"
