@@ -205,6 +205,15 @@ int ReplaceForbidden(const std::string& target, const struct stat& st) {
     return 0;
 }
 
+// A rename reaches the disk with its folder.
+void SyncFolder(const std::string& target) {
+    const int dir = ::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
 bool ProcFdAvailable() {
     static const bool available = ::access("/proc/self/fd", X_OK) == 0;
     return available;
@@ -315,7 +324,9 @@ bool AtomicFileWriter::Write(std::string_view bytes, std::string& error) {
     return true;
 }
 
-bool AtomicFileWriter::Commit(std::string& error) {
+// Flushes the data to disk, gives the file its marked temporary name and closes it; with
+// keepReplaced, the file it will replace is kept under another marked name.
+bool AtomicFileWriter::Flush(bool keepReplaced, std::string& error) {
     if (fd_ < 0) return Fail(EBADF, error);
     if (::fsync(fd_) != 0) return Fail(errno, error);
     if (tmpName_.empty()) {
@@ -333,32 +344,85 @@ bool AtomicFileWriter::Commit(std::string& error) {
         }
         if (tmpName_.empty()) return Fail(EEXIST, error);
     }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return Fail(errno, error);
+    if (keepReplaced && !KeepReplaced(error)) return false;
+    flushed_ = true;
+    return true;
+}
+
+// A second name for the file that the commit replaces (a copy where the file system has no
+// hard links), so that Restore can put it back by a rename.
+bool AtomicFileWriter::KeepReplaced(std::string& error) {
+    struct stat st {};
+    hadTarget_ = ::lstat(target_.c_str(), &st) == 0;
+    if (!hadTarget_) return true;
+    const std::string base = FolderOf(target_) + "/" + TemporaryPrefix(target_);
+    for (int attempt = 0; attempt < 100 && keptName_.empty(); ++attempt) {
+        std::string name = base + RandomSuffix();
+        if (::link(target_.c_str(), name.c_str()) == 0) {
+            keptName_ = std::move(name);
+        } else if (errno != EEXIST) {
+            std::string bytes;
+            if (!ReadFileBytes(target_, bytes, error)) {
+                Abort();
+                return false;
+            }
+            const int fd =
+                ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+            if (fd < 0) {
+                if (errno == EEXIST) continue;
+                return Fail(errno, error);
+            }
+            keptName_ = std::move(name);
+            const char* p = bytes.data();
+            std::size_t left = bytes.size();
+            int err = 0;
+            while (left > 0 && err == 0) {
+                const ssize_t n = ::write(fd, p, left);
+                if (n > 0)
+                    p += n, left -= static_cast<std::size_t>(n);
+                else if (n == 0 || errno != EINTR)
+                    err = n == 0 ? EIO : errno;
+            }
+            if (err == 0 && ::fsync(fd) != 0) err = errno;
+            if (::close(fd) != 0 && err == 0) err = errno;
+            if (err != 0) return Fail(err, error);
+        }
+    }
+    if (keptName_.empty()) return Fail(EEXIST, error);
+    return true;
+}
+
+bool AtomicFileWriter::Prepare(std::string& error) {
+    return Flush(true, error);
+}
+
+bool AtomicFileWriter::Commit(std::string& error) {
+    if (!flushed_ && !Flush(false, error)) return false;
+    if (!flushed_ || committed_) return Fail(EBADF, error);
     // The target may have been protected since Open: it still stays as it is.
     struct stat st {};
     if (::stat(target_.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
         if (const int forbidden = ReplaceForbidden(target_, st)) return Protected(forbidden, error);
     }
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmpName_.c_str());
-        tmpName_.clear();
-        return Fail(err, error);
-    }
-    if (::rename(tmpName_.c_str(), target_.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmpName_.c_str());
-        tmpName_.clear();
-        return Fail(err, error);
-    }
+    if (::rename(tmpName_.c_str(), target_.c_str()) != 0) return Fail(errno, error);
     tmpName_.clear();
-    // The rename itself reaches the disk with the folder.
-    const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    committed_ = true;
+    SyncFolder(target_);
+    return true;
+}
+
+bool AtomicFileWriter::Restore(std::string& error) {
+    if (!committed_) return Fail(EBADF, error);
+    if (keptName_.empty() && hadTarget_) return Fail(ENOENT, error);
+    const bool done = keptName_.empty() ? ::unlink(target_.c_str()) == 0 || errno == ENOENT
+                                        : ::rename(keptName_.c_str(), target_.c_str()) == 0;
+    if (!done) return Fail(errno, error);
+    keptName_.clear();
+    committed_ = false;
+    SyncFolder(target_);
     return true;
 }
 
@@ -367,6 +431,9 @@ void AtomicFileWriter::Abort() {
     fd_ = -1;
     if (!tmpName_.empty()) ::unlink(tmpName_.c_str());
     tmpName_.clear();
+    if (!keptName_.empty()) ::unlink(keptName_.c_str());
+    keptName_.clear();
+    flushed_ = committed_ = hadTarget_ = false;
 }
 
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string& error) {

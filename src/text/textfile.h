@@ -41,6 +41,14 @@ class AtomicFileWriter {
     bool Write(std::string_view bytes, std::string& error);
     // Flushes the data to disk and puts the file in place of the target.
     bool Commit(std::string& error);
+    // For several files replaced together, all or none: Prepare flushes the data to disk under
+    // its temporary name and keeps the file it will replace under another, so that the Commit
+    // that follows only renames, and Restore after that Commit puts the replaced file back (or
+    // removes the new one where there was none). Until Commit the target stays as it was; the
+    // kept file goes with the writer (Abort, destruction; a killed process leaves a name that
+    // the next save of the file removes).
+    bool Prepare(std::string& error);
+    bool Restore(std::string& error);
     void Abort();
     bool IsOpen() const { return fd_ >= 0; }
     // Forces the named temporary file even where unnamed ones exist (for tests).
@@ -49,10 +57,17 @@ class AtomicFileWriter {
   private:
     bool Fail(int err, std::string& error);
     bool Protected(int forbidden, std::string& error);
+    bool Flush(bool keepReplaced, std::string& error);
+    bool KeepReplaced(std::string& error);
     int fd_ = -1;
     std::string path_;     // the target as given (for messages)
     std::string target_;   // the file replaced: the target, or the file its link names
     std::string tmpName_;  // the named temporary file; empty while the file has no name
+
+    bool flushed_ = false;    // the data is on disk under tmpName_, the file closed
+    bool committed_ = false;  // tmpName_ took the target's place
+    bool hadTarget_ = false;  // a file was there to replace
+    std::string keptName_;    // the replaced file kept for Restore
 };
 
 // The file a path finally names, following symbolic links (a dangling link gives the path

@@ -366,6 +366,52 @@ TEST_P(AtomicWrites, AProtectedFileIsNeverReplaced) {
     EXPECT_EQ(names, (std::vector<std::string>{"late", "link", "ro"}));
 }
 
+TEST_P(AtomicWrites, APreparedFileReplacesItsTargetOnlyAtCommitAndRestoreUndoesIt) {
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic(Path("old"), "before", error)) << error;
+    AtomicFileWriter replaced, created;
+    ASSERT_TRUE(replaced.Open(Path("old"), error)) << error;
+    ASSERT_TRUE(replaced.Write("after", error)) << error;
+    ASSERT_TRUE(created.Open(Path("new"), error)) << error;
+    ASSERT_TRUE(created.Write("fresh", error)) << error;
+    ASSERT_TRUE(replaced.Prepare(error)) << error;
+    ASSERT_TRUE(created.Prepare(error)) << error;
+    // Everything is on disk, and nothing is in place yet.
+    EXPECT_EQ(Read(Path("old")), "before");
+    EXPECT_FALSE(FileExists(Path("new")));
+
+    ASSERT_TRUE(replaced.Commit(error)) << error;
+    ASSERT_TRUE(created.Commit(error)) << error;
+    EXPECT_EQ(Read(Path("old")), "after");
+    EXPECT_EQ(Read(Path("new")), "fresh");
+    ASSERT_TRUE(replaced.Restore(error)) << error;
+    ASSERT_TRUE(created.Restore(error)) << error;
+    EXPECT_EQ(Read(Path("old")), "before");
+    EXPECT_FALSE(FileExists(Path("new")));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"old"});
+
+    // Kept but not restored: the replaced file's second name goes with the writer.
+    {
+        AtomicFileWriter writer;
+        ASSERT_TRUE(writer.Open(Path("old"), error)) << error;
+        ASSERT_TRUE(writer.Write("again", error)) << error;
+        ASSERT_TRUE(writer.Prepare(error)) << error;
+        EXPECT_EQ(Entries().size(), 3u);  // the target, the new data, the kept file
+        ASSERT_TRUE(writer.Commit(error)) << error;
+    }
+    EXPECT_EQ(Read(Path("old")), "again");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"old"});
+    // Prepared and abandoned: the target stays, nothing is left.
+    {
+        AtomicFileWriter writer;
+        ASSERT_TRUE(writer.Open(Path("old"), error)) << error;
+        ASSERT_TRUE(writer.Write("lost", error)) << error;
+        ASSERT_TRUE(writer.Prepare(error)) << error;
+    }
+    EXPECT_EQ(Read(Path("old")), "again");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"old"});
+}
+
 INSTANTIATE_TEST_SUITE_P(TemporaryFiles, AtomicWrites, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Named" : "Unnamed"; });
 
