@@ -4,6 +4,7 @@
 
 #include "holidays/calendarimport.h"
 
+#include <expat.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,7 +12,8 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <pugixml.hpp>
+#include <memory>
+#include <type_traits>
 
 #include "calendar/date.h"
 #include "holidays/daymask.h"
@@ -378,151 +380,190 @@ std::string DeclaredEncoding(std::string_view text) {
     return LowerAscii(decl.substr(i, close - i));
 }
 
-std::size_t LineAt(std::string_view text, std::ptrdiff_t offset) {
-    if (offset < 0) return 0;
-    const std::size_t end = std::min(text.size(), static_cast<std::size_t>(offset));
-    std::size_t line = 1;
-    for (std::size_t i = 0; i < end; ++i) {
-        if (text[i] == '\n')
-            ++line;
-        else if (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))
-            ++line;
-    }
-    return line;
-}
-
-// An element as the clerk finds it in the file: «<day d="04.31" t="1"> (строка 12)».
-std::string ElementText(const pugi::xml_node& node, std::string_view text) {
-    std::string out = "<" + Utf8ToCp1251(node.name());
-    for (const pugi::xml_attribute& a : node.attributes())
-        out += " " + Utf8ToCp1251(a.name()) + "=\"" + Utf8ToCp1251(a.value()).substr(0, 40) + "\"";
+// The name and attributes of an element as the clerk finds it in the file, with its line:
+// «Элемент <day d="04.31" t="1"> (строка 12)». Made only for a message.
+std::string ElementText(const XML_Char* name, const XML_Char** atts, std::size_t line) {
+    std::string out = "<" + Utf8ToCp1251(name);
+    for (const XML_Char** a = atts; a[0] != nullptr; a += 2)
+        out += " " + Utf8ToCp1251(a[0]) + "=\"" + Utf8ToCp1251(a[1]).substr(0, 40) + "\"";
     out += ">";
-    if (const std::size_t line = LineAt(text, node.offset_debug()); line != 0)
-        out += KV_TEXT(" (строка ") + std::to_string(line) + ")";
+    if (line != 0) out += KV_TEXT(" (строка ") + std::to_string(line) + ")";
     return KV_TEXT("Элемент ") + out;
 }
 
-std::string XmlFault(const pugi::xml_parse_result& result) {
-    switch (result.status) {
-        case pugi::status_end_element_mismatch:
+const XML_Char* Attribute(const XML_Char** atts, std::string_view name) {
+    for (const XML_Char** a = atts; a[0] != nullptr; a += 2)
+        if (name == a[0]) return a[1];
+    return nullptr;
+}
+
+// What is wrong where expat stopped; at is the byte there.
+std::string XmlFault(XML_Error code, char at) {
+    switch (code) {
+        case XML_ERROR_TAG_MISMATCH:
+            return KV_TEXT("закрывающий тег не подходит к открытому элементу");
+        case XML_ERROR_UNCLOSED_TOKEN:
+        case XML_ERROR_NO_ELEMENTS:
+            return at == '\0' ? KV_TEXT("файл обрывается, элемент не закрыт")
+                              : KV_TEXT("в файле нет ни одного элемента");
+        case XML_ERROR_INVALID_TOKEN:
             return KV_TEXT(
-                "закрывающий тег не подходит к открытому элементу или элемент не закрыт");
-        case pugi::status_unrecognized_tag:
-        case pugi::status_bad_start_element:
-        case pugi::status_bad_end_element:
-            return KV_TEXT("испорчен тег");
-        case pugi::status_bad_attribute:
-            return KV_TEXT("испорчен атрибут (значение должно стоять в кавычках)");
-        case pugi::status_bad_comment:
-        case pugi::status_bad_cdata:
-        case pugi::status_bad_doctype:
-        case pugi::status_bad_pi:
-        case pugi::status_bad_pcdata:
+                "недопустимый знак или испорченный тег (знаки «&» и «<» в тексте и в значениях "
+                "атрибутов пишутся как &amp; и &lt;)");
+        case XML_ERROR_PARTIAL_CHAR:
+            return KV_TEXT("файл обрывается посреди знака");
+        case XML_ERROR_UNDEFINED_ENTITY:
+            return KV_TEXT("неизвестная сущность (знак «&» пишется как &amp;)");
+        case XML_ERROR_BAD_CHAR_REF:
+            return KV_TEXT("ссылка на недопустимый знак");
+        case XML_ERROR_DUPLICATE_ATTRIBUTE:
+            return KV_TEXT("атрибут указан в элементе дважды");
+        case XML_ERROR_JUNK_AFTER_DOC_ELEMENT:
+            return at == '<' ? KV_TEXT("в нём больше одного корневого элемента")
+                             : KV_TEXT("текст за пределами корневого элемента");
+        case XML_ERROR_UNCLOSED_CDATA_SECTION:
+            return KV_TEXT("раздел CDATA не закрыт");
+        case XML_ERROR_MISPLACED_XML_PI:
+            return KV_TEXT("объявление <?xml ...?> стоит не в начале файла");
+        case XML_ERROR_SYNTAX:
             return KV_TEXT("испорчена разметка");
-        case pugi::status_no_document_element:
-            return KV_TEXT("в файле нет ни одного элемента");
         default:
             return KV_TEXT("файл не удалось разобрать");
     }
 }
+
+// The calendar's elements as expat meets them, one pass: <calendar year="..."> as the root,
+// its <days> children, and their <day d="MM.DD" t="1|2|3"/> elements. The first fault of the
+// content is kept while expat reads on, so that a file that is not well formed is refused as
+// such wherever its fault lies.
+struct XmlCalendarReader {
+    XML_Parser Parser = nullptr;
+    int Depth = 0;
+    bool InDays = false;
+    bool HasDays = false;
+    bool NotCalendar = false;
+    PublishedYear Year;
+    std::string Fault;
+    // What each day is said to be: 0 nothing, else its t; and the line of the element that
+    // said it.
+    std::array<std::array<int, 32>, 13> Kinds{};
+    std::array<std::array<std::size_t, 32>, 13> LineOf{};
+
+    std::size_t Line() const { return XML_GetCurrentLineNumber(Parser); }
+
+    void Start(const XML_Char* name, const XML_Char** atts) {
+        const int level = Depth++;
+        if (NotCalendar || !Fault.empty()) return;
+        const std::string_view n = name;
+        if (level == 0) {
+            if (n != "calendar") {
+                NotCalendar = true;
+                return;
+            }
+            const XML_Char* year = Attribute(atts, "year");
+            if (year == nullptr)
+                Fault = ElementText(name, atts, Line()) + KV_TEXT(": нет атрибута year (год)");
+            else if (!ReadDigits(Trim(year), kLastYear, Year.Year) || Year.Year < kFirstYear)
+                Fault = ElementText(name, atts, Line()) +
+                        KV_TEXT(": year - не год (нужен год от 1583 до 9999)");
+        } else if (level == 1) {
+            InDays = n == "days";
+            HasDays = HasDays || InDays;
+        } else if (level == 2 && InDays) {
+            Day(name, atts);
+        }
+    }
+
+    void End() {
+        if (--Depth == 1) InDays = false;
+    }
+
+    void Day(const XML_Char* name, const XML_Char** atts) {
+        const auto fail = [&](const std::string& what) {
+            Fault = ElementText(name, atts, Line()) + what;
+        };
+        if (std::string_view(name) != "day")
+            return fail(KV_TEXT(": внутри <days> допустимы только элементы <day>"));
+        const XML_Char* d = Attribute(atts, "d");
+        const XML_Char* t = Attribute(atts, "t");
+        if (d == nullptr) return fail(KV_TEXT(": нет атрибута d (дата)"));
+        if (t == nullptr) return fail(KV_TEXT(": нет атрибута t (вид дня)"));
+        const std::string_view date = Trim(d);
+        const std::size_t dot = date.find('.');
+        int month = 0, dayNumber = 0;
+        if (dot == std::string_view::npos || dot > 2 || date.size() - dot - 1 > 2 ||
+            !ReadDigits(date.substr(0, dot), 99, month) ||
+            !ReadDigits(date.substr(dot + 1), 99, dayNumber))
+            return fail(KV_TEXT(": d должен быть датой ММ.ДД (месяц и день)"));
+        if (month < 1 || month > 12 || dayNumber < 1 || dayNumber > MonthLength(Year.Year, month))
+            return fail(KV_TEXT(": такого дня в ") + std::to_string(Year.Year) +
+                        KV_TEXT(" году нет"));
+        // One digit, nothing around it: t="01" and t=" 1" are as wrong as t="4".
+        const std::string_view kindText = t;
+        if (kindText.size() != 1 || kindText[0] < '1' || kindText[0] > '3')
+            return fail(
+                KV_TEXT(": t должен быть 1 (нерабочий день), 2 (сокращённый) или 3 (рабочий)"));
+        const int kind = kindText[0] - '0';
+        int& known = Kinds[month][dayNumber];
+        if (known != 0 && known != kind)
+            return fail(KV_TEXT(": этот день уже указан с t=\"") + std::to_string(known) +
+                        KV_TEXT("\" (строка ") + std::to_string(LineOf[month][dayNumber]) + ")");
+        if (known == 0) LineOf[month][dayNumber] = Line();
+        known = kind;
+    }
+};
 
 bool ParseXml(std::string_view bytes, PublishedCalendar& calendar, std::string& error) {
     std::string text(bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes);
     const std::string encoding = DeclaredEncoding(text);
     if (encoding == "windows-1251" || encoding == "cp1251") text = Cp1251ToUtf8(text);
 
-    pugi::xml_document doc;
-    const pugi::xml_parse_result result =
-        doc.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_utf8);
-    if (!result) {
-        error = KV_TEXT("Файл XML испорчен: строка ") +
-                std::to_string(LineAt(text, result.offset)) + ": " + XmlFault(result);
+    // UTF-8 whatever the declaration names: a declared code page 1251 is converted above.
+    const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
+        XML_ParserCreate("UTF-8"), &XML_ParserFree);
+    if (!parser) {
+        error = KV_TEXT("Не хватает памяти для разбора файла XML");
         return false;
     }
-    int elements = 0;
-    for (const pugi::xml_node& n : doc.children())
-        if (n.type() == pugi::node_element) ++elements;
-    const pugi::xml_node root = doc.document_element();
-    if (std::string_view(root.name()) != "calendar") {
+    XmlCalendarReader reader;
+    reader.Parser = parser.get();
+    XML_SetUserData(parser.get(), &reader);
+    XML_SetElementHandler(
+        parser.get(),
+        [](void* data, const XML_Char* name, const XML_Char** atts) {
+            static_cast<XmlCalendarReader*>(data)->Start(name, atts);
+        },
+        [](void* data, const XML_Char*) { static_cast<XmlCalendarReader*>(data)->End(); });
+    if (XML_Parse(parser.get(), text.data(), static_cast<int>(text.size()), XML_TRUE) ==
+        XML_STATUS_ERROR) {
+        const XML_Error code = XML_GetErrorCode(parser.get());
+        const XML_Index at = XML_GetCurrentByteIndex(parser.get());
+        const char byte = at >= 0 && static_cast<std::size_t>(at) < text.size()
+                              ? text[static_cast<std::size_t>(at)]
+                              : '\0';
+        error = KV_TEXT("Файл XML испорчен: строка ") + std::to_string(reader.Line()) + ": " +
+                XmlFault(code, byte);
+        return false;
+    }
+    if (reader.NotCalendar) {
         error = NeitherFormat();
         return false;
     }
-    if (elements > 1) {
-        error = KV_TEXT("Файл XML испорчен: в нём больше одного корневого элемента");
+    if (!reader.Fault.empty()) {
+        error = std::move(reader.Fault);
         return false;
     }
-
-    PublishedYear y;
-    const pugi::xml_attribute yearAttr = root.attribute("year");
-    if (!yearAttr) {
-        error = ElementText(root, text) + KV_TEXT(": нет атрибута year (год)");
-        return false;
-    }
-    if (!ReadDigits(Trim(yearAttr.value()), kLastYear, y.Year) || y.Year < kFirstYear) {
-        error = ElementText(root, text) + KV_TEXT(": year - не год (нужен год от 1583 до 9999)");
-        return false;
-    }
-    bool hasDays = false;
-    // What each day is said to be: 0 nothing, else its t; and the element that said it.
-    std::array<std::array<int, 32>, 13> kinds{};
-    std::array<std::array<std::size_t, 32>, 13> lineOf{};
-    for (const pugi::xml_node& days : root.children("days")) {
-        hasDays = true;
-        for (const pugi::xml_node& day : days.children()) {
-            if (day.type() != pugi::node_element) continue;
-            const std::string at = ElementText(day, text);
-            if (std::string_view(day.name()) != "day") {
-                error = at + KV_TEXT(": внутри <days> допустимы только элементы <day>");
-                return false;
-            }
-            const pugi::xml_attribute d = day.attribute("d"), t = day.attribute("t");
-            if (!d || !t) {
-                error = at + (d ? KV_TEXT(": нет атрибута t (вид дня)")
-                                : KV_TEXT(": нет атрибута d (дата)"));
-                return false;
-            }
-            const std::string_view date = Trim(d.value());
-            const std::size_t dot = date.find('.');
-            int month = 0, dayNumber = 0;
-            if (dot == std::string_view::npos || dot > 2 || date.size() - dot - 1 > 2 ||
-                !ReadDigits(date.substr(0, dot), 99, month) ||
-                !ReadDigits(date.substr(dot + 1), 99, dayNumber)) {
-                error = at + KV_TEXT(": d должен быть датой ММ.ДД (месяц и день)");
-                return false;
-            }
-            if (month < 1 || month > 12 || dayNumber < 1 ||
-                dayNumber > MonthLength(y.Year, month)) {
-                error =
-                    at + KV_TEXT(": такого дня в ") + std::to_string(y.Year) + KV_TEXT(" году нет");
-                return false;
-            }
-            const std::string_view kindText = Trim(t.value());
-            if (kindText.size() != 1 || kindText[0] < '1' || kindText[0] > '3') {
-                error = at + KV_TEXT(
-                                 ": t должен быть 1 (нерабочий день), 2 (сокращённый) или 3 "
-                                 "(рабочий)");
-                return false;
-            }
-            const int kind = kindText[0] - '0';
-            int& known = kinds[month][dayNumber];
-            if (known != 0 && known != kind) {
-                error = at + KV_TEXT(": этот день уже указан с t=\"") + std::to_string(known) +
-                        KV_TEXT("\" (строка ") + std::to_string(lineOf[month][dayNumber]) + ")";
-                return false;
-            }
-            known = kind;
-            lineOf[month][dayNumber] = LineAt(text, day.offset_debug());
-        }
-    }
-    if (!hasDays) {
-        error = ElementText(root, text) + KV_TEXT(": нет элемента <days> (дни календаря)");
+    PublishedYear& y = reader.Year;
+    if (!reader.HasDays) {
+        error = KV_TEXT("Элемент <calendar year=\"") + std::to_string(y.Year) +
+                KV_TEXT("\">: нет элемента <days> (дни календаря)");
         return false;
     }
     // The days listed differ from a plain week of five working days.
     for (int month = 1; month <= 12; ++month) {
         MonthHolidays off = WeekendDays(y.Year, month);
         for (int d = 1; d <= 31; ++d) {
-            switch (kinds[month][d]) {
+            switch (reader.Kinds[month][d]) {
                 case 1:
                     off |= Bit(d);
                     break;

@@ -253,6 +253,21 @@ TEST(StatedTotals, EveryDifferenceIsReportedWithBothValues) {
     EXPECT_NE(all.find("выходных дней: в файле 104.00, по отметкам 0"), std::string::npos) << all;
 }
 
+// What well-formed XML may hold around the days is read as such: comments, instructions,
+// CDATA, the predefined entities and character references.
+TEST(PublishedXml, WellFormedMarkupAroundTheDaysIsRead) {
+    const std::string xml =
+        "<?xml version=\"1.0\"?>\n<!-- выгрузка -->\n<calendar year=\"2030\" lang=\"ru\">"
+        "<holidays><holiday id=\"1\" title=\"Новый год &amp; каникулы &lt;1-8&gt;\"/></holidays>"
+        "<?note days?><days><![CDATA[ & < ]]><day d=\"01.01\" t=\"&#49;\"/>"
+        "<day d=\"01.02\" t=\"&#x31;\" h=\"&quot;1&apos;\"/>A &amp; B</days></calendar>\n";
+    PublishedCalendar calendar;
+    std::string error;
+    ASSERT_TRUE(ParsePublishedCalendar(xml, calendar, error)) << Utf(error);
+    ASSERT_EQ(calendar.Years.size(), 1u);
+    EXPECT_EQ(calendar.Years[0].NonWorking[1] & Bits({1, 2}), Bits({1, 2}));
+}
+
 // Each bad file is refused with one line that names where and what, and nothing is written.
 TEST_F(CalendarImport, BadFilesAreRefusedNamingTheLineOrElement) {
     const std::string totals = std::string(kHeader) + ",Всего рабочих дней";
@@ -316,8 +331,25 @@ TEST_F(CalendarImport, BadFilesAreRefusedNamingTheLineOrElement) {
          "Элемент <day d=\"5.1\" t=\"2\"> (строка 3): этот день уже указан с t=\"1\" (строка 2)"},
         {"<calendar year=\"2025\"><days><holiday d=\"01.01\" t=\"1\"/></days></calendar>",
          "внутри <days> допустимы только элементы <day>"},
-        {"<calendar year=\"2025\"><days/></calendar><calendar year=\"2026\"><days/></calendar>",
-         "больше одного корневого элемента"},
+        {"<calendar year=\"2025\"><days/></calendar>\n<calendar year=\"2026\"><days/></calendar>",
+         "Файл XML испорчен: строка 2: в нём больше одного корневого элемента"},
+        // Not well formed, though a lenient reader takes it: refused with the line.
+        {"<calendar year=\"2030\"><days><day d=\"01.01\" t=\"1\"/></days>\nA & B</calendar>",
+         "Файл XML испорчен: строка 2: недопустимый знак"},
+        {"<calendar year=\"2030\"><days>\n\n<day d=\"01.01\" t=\"1\" x=\"a&b\"/></days></calendar>",
+         "Файл XML испорчен: строка 3: недопустимый знак"},
+        {"<calendar year=\"2030\"><days>\r\n<day d=\"01.01\" t=\"1\" x=\"a<b\"/></days></calendar>",
+         "Файл XML испорчен: строка 2: недопустимый знак"},
+        {"<calendar year=\"2030\"><days>\r<day d=\"01.01\" t=\"&one;\"/></days></calendar>",
+         "Файл XML испорчен: строка 2: неизвестная сущность"},
+        {"<calendar year=\"2030\"><days>\n<day d=\"01.01\" t=\"1\" t=\"2\"/></days></calendar>",
+         "Файл XML испорчен: строка 2: атрибут указан в элементе дважды"},
+        {"<calendar year=\"2030\"><days/></calendar>\n\nA",
+         "Файл XML испорчен: строка 3: текст за пределами корневого элемента"},
+        {"<calendar year=\"2030\"><days><day d=\"01.01\" t=\"1 \"/></days></calendar>",
+         "t должен быть 1"},
+        {"<calendar year=\"2030\"><days><day d=\"01.01\" t=\" 2\"/></days></calendar>",
+         "t должен быть 1"},
         {bigFile, "больше 1 МБ"},
     };
     Write(YearFile(2025), "01:> 3\r\n");
