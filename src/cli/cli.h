@@ -75,12 +75,20 @@ void UseDataFolder(const std::string& folder, const std::string& givenDir, bool 
 // Code page 1251 text to UTF-8 lines on a stream.
 void PrintLine(std::ostream& out, std::string_view text1251);
 
-// Runs FILE line by line: onLine appends the result lines of each line (each followed by the
-// line end it is given) to a buffer that goes to OUT (atomically; empty OUT: standard output)
-// in large blocks, and onEnd appends what closes the output. A line longer than 1 MiB, or a
-// file that cannot be read or written, ends the run with one line on standard error and
-// exit status 2, and OUT is then left as it was. With textOnly, a file whose first lines are not
-// text (a workbook picked by mistake, say) is refused in the same way before any line is run.
+// FILE as messages name it: "-" is standard input.
+std::string FileLabel(const std::string& file);
+
+// Runs FILE ("-": standard input) line by line: onLine appends the result lines of each line
+// (each followed by the line end it is given, code page 1251) to a buffer that goes to OUT in
+// large blocks, and onEnd appends what closes the output. OUT gets the input's encoding with
+// CR LF, atomically ("-": standard output, the same bytes); empty OUT: standard output in UTF-8
+// with LF. The input is UTF-8 when its bytes say so (TextScan: a regular file judged on all its
+// bytes first, a pipe on its first 64 KiB), code page 1251 otherwise; the handlers always see
+// code page 1251. A line longer than 1 MiB, a UTF-8 line that breaks UTF-8 or holds a character
+// code page 1251 lacks, or a file that cannot be read or written, ends the run with one line on
+// standard error and exit status 2, and OUT is then left as it was. With textOnly, a file that is
+// not text (a NUL byte anywhere, or first lines that are not text: a workbook picked by mistake)
+// is refused in the same way before any line is run; a pipe stops at its NUL byte.
 using LineHandler =
     std::function<void(std::string_view line, std::string_view lineEnd, std::string& out)>;
 using EndHandler = std::function<void(std::string_view lineEnd, std::string& out)>;

@@ -38,11 +38,11 @@ int RunBatch(const std::vector<std::string>& args) {
     calendar.HolidayYesAutoSaveToFile = false;
     calendar.KeepYearFiles = true;
     NoteMissingYearFiles(calendar);
-    FieldsBatchCalculator calculator(choices, calendar,
-                                     [&file](std::size_t line, const CalcMessage& message) {
-                                         std::cerr << "kronvel-cli: " << file << ": строка " << line
-                                                   << ": " << Cp1251ToUtf8(message.Text) << "\n";
-                                     });
+    FieldsBatchCalculator calculator(
+        choices, calendar, [file = FileLabel(file)](std::size_t line, const CalcMessage& message) {
+            std::cerr << "kronvel-cli: " << file << ": строка " << line << ": "
+                      << Cp1251ToUtf8(message.Text) << "\n";
+        });
     TextBatchStream batch(calculator, out.empty() ? "\n" : "\r\n");
     return StreamLines(
         file, out,

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -37,64 +38,129 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
+std::string FileLabel(const std::string& file) {
+    return file == "-" ? std::string("стандартный ввод") : file;
+}
+
 int StreamLines(const std::string& file, const std::string& out, const LineHandler& onLine,
                 const EndHandler& onEnd, bool textOnly) {
+    const std::string label = FileLabel(file);
+    const auto fail = [&label](const std::string& what) {
+        std::cerr << "kronvel-cli: " << label << ": " << what << "\n";
+        return kBadUsage;
+    };
     LineReader reader;
     std::string error;
-    if (!reader.Open(file, error)) {
+    if (!(file == "-" ? reader.OpenStandardInput(error) : reader.Open(file, error))) {
         std::cerr << "kronvel-cli: Не удалось прочитать " << Cp1251ToUtf8(error) << "\n";
         return kBadUsage;
     }
+    // A regular file is judged on all its bytes before its first line is run: a NUL byte
+    // anywhere makes it no text, and its bytes tell its encoding.
+    TextScan scan;
+    bool decided = reader.IsRegular();
+    if (decided && !reader.Prescan(scan, error)) {
+        std::cerr << "kronvel-cli: Не удалось прочитать " << Cp1251ToUtf8(error) << "\n";
+        return kBadUsage;
+    }
+    if (textOnly && scan.HasNul())
+        return fail("это не текстовый файл, расчет не выполнен; ничего не записано");
+    TextEncoding encoding = scan.Encoding();
+    if (encoding != TextEncoding::Cp1251 && scan.FaultLine() != 0)
+        return fail(Cp1251ToUtf8(Utf8FaultText(scan.FaultLine(), scan.Fault(), scan.FaultChar())) +
+                    "; расчет не выполнен, ничего не записано");
+
+    // -o OUT takes the lines in the input's encoding with CR LF ("-o -" on standard output);
+    // standard output otherwise gets UTF-8.
+    const bool toFile = !out.empty();
+    const bool toStdout = out == "-";
     AtomicFileWriter writer;
-    if (!out.empty() && !writer.Open(out, error)) {
+    if (toFile && !toStdout && !writer.Open(out, error)) {
         std::cerr << "kronvel-cli: Не удалось записать " << Cp1251ToUtf8(error) << "\n";
         return kBadUsage;
     }
-    // -o OUT takes the lines as they are (code page 1251, CR LF); standard output gets UTF-8.
-    const bool toFile = !out.empty();
     const std::string_view lineEnd = toFile ? "\r\n" : "\n";
     std::string lines;
-    std::string utf8;
+    std::string encoded;
+    bool first = true;
     const auto flush = [&]() {
-        if (toFile) {
-            if (!writer.Write(lines, error)) return false;
+        encoded.clear();
+        if (toFile && encoding == TextEncoding::Cp1251) {
+            encoded.swap(lines);
         } else {
-            utf8.clear();
-            AppendCp1251AsUtf8(utf8, lines);
-            std::cout.flush();
-            if (!WriteAll(STDOUT_FILENO, utf8)) {
-                error = KV_TEXT("стандартный вывод: ") + SystemCause(errno);
-                return false;
-            }
+            if (first && toFile && encoding == TextEncoding::Utf8Bom) encoded = kUtf8Bom;
+            AppendCp1251AsUtf8(encoded, lines);
         }
+        first = false;
         lines.clear();
+        if (toFile && !toStdout) return writer.Write(encoded, error);
+        std::cout.flush();
+        if (!WriteAll(STDOUT_FILENO, encoded)) {
+            error = KV_TEXT("стандартный вывод: ") + SystemCause(errno);
+            return false;
+        }
         return true;
     };
-    // The first lines are held back until they are known to be text; a pipe is judged the same
-    // way, as it cannot be read twice.
+    // One line of the input as the logic reads it: code page 1251. A NUL byte that the first
+    // pass did not see (in a pipe), a byte that breaks UTF-8 or a character that code page 1251
+    // lacks in a UTF-8 input stops the run.
+    std::string converted;
+    std::string fault;
+    const auto take = [&](std::string_view line, std::size_t number) {
+        if (textOnly && line.find('\0') != std::string_view::npos) {
+            fault = "строка " + std::to_string(number) +
+                    ": нулевой байт, это не текстовый файл; расчет прерван";
+            return false;
+        }
+        if (encoding != TextEncoding::Cp1251) {
+            if (!Utf8LineToCp1251(line, number, converted, error)) {
+                fault = Cp1251ToUtf8(error) + "; расчет прерван";
+                return false;
+            }
+            line = converted;
+        }
+        onLine(line, lineEnd, lines);
+        return true;
+    };
+    // The first lines are held back until they are known to be text and, from a pipe, until
+    // its first bytes have told the encoding: a pipe cannot be read twice.
     std::vector<std::string> held;
     std::size_t heldBytes = 0;
     bool judged = !textOnly;
     const auto judge = [&]() {
-        judged = true;
-        if (!LooksLikeText(held)) {
-            std::cerr << "kronvel-cli: " << file
-                      << ": это не текстовый файл, расчет не выполнен; ничего не записано\n";
-            return false;
+        if (!decided) {
+            encoding = scan.Encoding();
+            decided = true;
         }
-        for (const std::string& h : held) onLine(h, lineEnd, lines);
+        if (!judged) {
+            judged = true;
+            const std::vector<std::string> firstLines(
+                held.begin(), held.begin() + std::min(held.size(), kJudgedLines));
+            if (!LooksLikeText(firstLines)) {
+                fail("это не текстовый файл, расчет не выполнен; ничего не записано");
+                return false;
+            }
+        }
+        for (std::size_t i = 0; i < held.size(); ++i)
+            if (!take(held[i], i + 1)) return false;
         held.clear();
         return true;
     };
     std::string_view line;
     while (reader.Next(line)) {
-        if (!judged) {
+        if (!judged || !decided) {
             held.emplace_back(line);
-            heldBytes += line.size();
-            if (held.size() < kJudgedLines && heldBytes < kJudgedBytes) continue;
-            if (!judge()) return kBadUsage;
-        } else {
-            onLine(line, lineEnd, lines);
+            heldBytes += line.size() + 1;
+            if (!decided) {
+                scan.Feed(line);
+                scan.Feed("\n");
+            }
+            const bool textKnown =
+                judged || held.size() >= kJudgedLines || heldBytes >= kJudgedBytes;
+            if (!textKnown || (!decided && heldBytes < kJudgedBytes)) continue;
+            if (!judge()) return fault.empty() ? kBadUsage : fail(fault);
+        } else if (!take(line, reader.LineNumber())) {
+            return fail(fault);
         }
         if (lines.size() >= kOutputBlock && !flush()) {
             std::cerr << "kronvel-cli: Не удалось записать " << Cp1251ToUtf8(error) << "\n";
@@ -102,7 +168,7 @@ int StreamLines(const std::string& file, const std::string& out, const LineHandl
         }
     }
     if (reader.TooLong()) {
-        std::cerr << "kronvel-cli: " << file << ": строка " << reader.LineNumber() << " длиннее "
+        std::cerr << "kronvel-cli: " << label << ": строка " << reader.LineNumber() << " длиннее "
                   << reader.MaxLine() << " байт; ничего не записано\n";
         return kBadUsage;
     }
@@ -113,14 +179,14 @@ int StreamLines(const std::string& file, const std::string& out, const LineHandl
     // An input cut short or replaced while it ran has given a part of some file: no result.
     if (!reader.StillWhole(error)) {
         std::cerr << "kronvel-cli: " << Cp1251ToUtf8(error)
-                  << (toFile ? "; файл " + out + " не изменён"
-                             : std::string("; результаты неполны"))
+                  << (toFile && !toStdout ? "; файл " + out + " не изменён"
+                                          : std::string("; результаты неполны"))
                   << "\n";
         return kBadUsage;
     }
-    if (!judged && !judge()) return kBadUsage;
+    if ((!judged || !decided) && !judge()) return fault.empty() ? kBadUsage : fail(fault);
     onEnd(lineEnd, lines);
-    if (!flush() || (toFile && !writer.Commit(error))) {
+    if (!flush() || (toFile && !toStdout && !writer.Commit(error))) {
         std::cerr << "kronvel-cli: Не удалось записать " << Cp1251ToUtf8(error) << "\n";
         return kBadUsage;
     }

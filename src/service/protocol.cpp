@@ -144,16 +144,18 @@ PeriodEntryResult EnterPeriod(const PeriodEntryInput& input, std::int32_t number
                              : EnterDatePeriod(text, input, number);
 }
 
-bool LoadProtocolFile(const std::string& path, ServiceProtocol& protocol, std::string& error) {
-    ServiceProtocol lines;
-    if (!ReadTextLines(path, lines, error)) return false;
-    protocol = std::move(lines);
+bool LoadProtocolFile(const std::string& path, ServiceProtocol& protocol, std::string& error,
+                      TextEncoding* encoding) {
+    TextFileLines text;
+    if (!ReadTextFile(path, text, error)) return false;
+    protocol = std::move(text.Lines);
+    if (encoding) *encoding = text.Encoding;
     return true;
 }
 
-bool SaveProtocolFile(const std::string& path, const ServiceProtocol& protocol,
-                      std::string& error) {
-    return WriteTextLines(path, protocol, error);
+bool SaveProtocolFile(const std::string& path, const ServiceProtocol& protocol, std::string& error,
+                      TextEncoding encoding) {
+    return WriteTextFile(path, protocol, encoding, error);
 }
 
 }  // namespace kv

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "calendar/date.h"
+#include "text/cp1251.h"
 #include "text/strings.h"
 
 namespace kv {
@@ -63,9 +64,13 @@ struct PeriodEntryResult {
 // Never changes anything itself: the page appends the line and counts the entry when Ok.
 PeriodEntryResult EnterPeriod(const PeriodEntryInput& input, std::int32_t number);
 
-// Protocol files: code page 1251, lines ended by CR LF (CR or LF alone also read). The write is
-// atomic; on failure the reason is in error and nothing changes.
-bool LoadProtocolFile(const std::string& path, ServiceProtocol& protocol, std::string& error);
-bool SaveProtocolFile(const std::string& path, const ServiceProtocol& protocol, std::string& error);
+// Protocol files: code page 1251, or UTF-8 when the file's bytes say so (ReadTextFile); lines
+// ended by CR LF (CR or LF alone also read). A protocol loaded from UTF-8 is saved back in it:
+// the load gives the encoding, the save takes it. The write is atomic; on failure the reason is
+// in error and nothing changes.
+bool LoadProtocolFile(const std::string& path, ServiceProtocol& protocol, std::string& error,
+                      TextEncoding* encoding = nullptr);
+bool SaveProtocolFile(const std::string& path, const ServiceProtocol& protocol, std::string& error,
+                      TextEncoding encoding = TextEncoding::Cp1251);
 
 }  // namespace kv

@@ -53,4 +53,100 @@ std::string Utf8ToCp1251(std::string_view text) {
     return out;
 }
 
+namespace {
+
+// The code page 1251 byte of a code point, -1 when there is none. А..я, most of a Russian text,
+// lie in one run in both.
+int Cp1251Byte(char32_t cp) {
+    if (cp >= 0x0410 && cp <= 0x044F) return static_cast<int>(cp - 0x0410 + 0xC0);
+    return cp1251_detail::ByteOf(cp);
+}
+
+}  // namespace
+
+void TextScan::Mark(Utf8Fault fault, char32_t c) {
+    if (faultLine_ != 0) return;
+    faultLine_ = line_, fault_ = fault, faultChar_ = c;
+}
+
+void TextScan::Feed(std::string_view bytes) {
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (fed_ < kUtf8Bom.size() && bomSeen_ == static_cast<char>(fed_))
+            if (c == kUtf8Bom[fed_]) ++bomSeen_;
+        ++fed_;
+        if (b < 0x80) {
+            if (pending_ > 0) valid_ = false, pending_ = 0, Mark(Utf8Fault::Malformed, 0xFFFD);
+            if (b == 0) nul_ = true;
+            // CR LF, CR alone and LF alone each end a line.
+            if (b == '\n' && !afterCr_) ++line_;
+            if (b == '\r') ++line_;
+            afterCr_ = b == '\r';
+            continue;
+        }
+        afterCr_ = false;
+        beyondAscii_ = true;
+        if (!valid_) continue;
+        if (pending_ > 0) {
+            if (b < low_ || b > high_) {
+                valid_ = false;
+                Mark(Utf8Fault::Malformed, 0xFFFD);
+                continue;
+            }
+            cp_ = (cp_ << 6) | (b & 0x3F);
+            low_ = 0x80, high_ = 0xBF;
+            // (the byte-order mark at the start is no character of the text)
+            if (--pending_ == 0 && Cp1251Byte(cp_) < 0 && !(cp_ == 0xFEFF && fed_ == 3))
+                Mark(Utf8Fault::NoCp1251Byte, cp_);
+            continue;
+        }
+        // A lead byte: how many continuation bytes follow, and the range of the first of them
+        // that keeps out overlong forms, surrogates and values above U+10FFFF.
+        low_ = 0x80, high_ = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            pending_ = 1, cp_ = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            pending_ = 2, cp_ = b & 0x0F;
+            if (b == 0xE0) low_ = 0xA0;
+            if (b == 0xED) high_ = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            pending_ = 3, cp_ = b & 0x07;
+            if (b == 0xF0) low_ = 0x90;
+            if (b == 0xF4) high_ = 0x8F;
+        } else {
+            valid_ = false;
+            Mark(Utf8Fault::Malformed, 0xFFFD);
+        }
+    }
+}
+
+TextEncoding TextScan::Encoding() const {
+    if (bomSeen_ == static_cast<char>(kUtf8Bom.size())) return TextEncoding::Utf8Bom;
+    return ValidUtf8() && beyondAscii_ ? TextEncoding::Utf8 : TextEncoding::Cp1251;
+}
+
+Utf8Fault Utf8ToCp1251Strict(std::string_view text, std::string& out, char32_t* foreign) {
+    out.clear();
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto b0 = static_cast<unsigned char>(text[i]);
+        if (b0 < 0x80) {
+            out.push_back(text[i++]);
+            continue;
+        }
+        const std::size_t start = i;
+        const char32_t cp = cp1251_detail::DecodeUtf8(text, i);
+        // U+FFFD itself, written out in three bytes, is a character, not a fault.
+        const bool malformed = cp == 0xFFFD && text.substr(start, i - start) != "\xEF\xBF\xBD";
+        const int b = malformed ? -1 : Cp1251Byte(cp);
+        if (b < 0) {
+            if (foreign) *foreign = malformed ? char32_t{0xFFFD} : cp;
+            return malformed ? Utf8Fault::Malformed : Utf8Fault::NoCp1251Byte;
+        }
+        out.push_back(static_cast<char>(b));
+    }
+    return Utf8Fault::None;
+}
+
 }  // namespace kv

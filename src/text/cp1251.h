@@ -104,4 +104,48 @@ void AppendCp1251AsUtf8(std::string& out, std::string_view text);
 // UTF-8 to code page 1251; a character that code page 1251 lacks becomes '?'.
 std::string Utf8ToCp1251(std::string_view text);
 
+// How a text file's bytes are to be read: code page 1251, or UTF-8 with or without the
+// byte-order mark (which a file written back from it keeps).
+enum class TextEncoding { Cp1251, Utf8, Utf8Bom };
+
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// Why a UTF-8 text did not convert to code page 1251.
+enum class Utf8Fault { None, Malformed, NoCp1251Byte };
+
+// One pass over a file's bytes, fed in blocks of any size: whether they hold a NUL byte, start
+// with the UTF-8 byte-order mark, are valid UTF-8 throughout and hold a byte beyond ASCII.
+class TextScan {
+  public:
+    void Feed(std::string_view bytes);
+    bool HasNul() const { return nul_; }
+    // Valid UTF-8 so far, with no sequence left open.
+    bool ValidUtf8() const { return valid_ && pending_ == 0; }
+    bool BeyondAscii() const { return beyondAscii_; }
+    // What the bytes fed so far are read as: UTF-8 when they start with the byte-order mark or
+    // are valid UTF-8 that holds a character beyond ASCII; code page 1251 otherwise.
+    TextEncoding Encoding() const;
+    // The first line (from 1, split as SplitLines splits) that breaks UTF-8 or holds a character
+    // code page 1251 lacks, with that fault and character; 0 when there is none.
+    std::size_t FaultLine() const { return faultLine_; }
+    Utf8Fault Fault() const { return fault_; }
+    char32_t FaultChar() const { return faultChar_; }
+
+  private:
+    void Mark(Utf8Fault fault, char32_t c);
+    unsigned long long fed_ = 0;
+    std::size_t line_ = 1, faultLine_ = 0;
+    bool afterCr_ = false;
+    Utf8Fault fault_ = Utf8Fault::None;
+    char32_t faultChar_ = 0, cp_ = 0;
+    char bomSeen_ = 0;  // how many bytes of the mark the start has matched
+    bool nul_ = false, valid_ = true, beyondAscii_ = false;
+    int pending_ = 0;                         // continuation bytes still due
+    unsigned char low_ = 0x80, high_ = 0xBF;  // the range of the next continuation byte
+};
+
+// UTF-8 to code page 1251, refusing malformed UTF-8 and characters that code page 1251 lacks;
+// the first such character is given in *foreign (U+FFFD for malformed input).
+Utf8Fault Utf8ToCp1251Strict(std::string_view text, std::string& out, char32_t* foreign = nullptr);
+
 }  // namespace kv

@@ -110,6 +110,60 @@ bool ReadTextLines(const std::string& path, std::vector<std::string>& lines, std
     return true;
 }
 
+bool Utf8LineToCp1251(std::string_view line, std::size_t number, std::string& out,
+                      std::string& error) {
+    if (number == 1 && line.starts_with(kUtf8Bom)) line.remove_prefix(kUtf8Bom.size());
+    char32_t foreign = 0;
+    const Utf8Fault fault = Utf8ToCp1251Strict(line, out, &foreign);
+    if (fault == Utf8Fault::None) return true;
+    error = Utf8FaultText(number, fault, foreign);
+    return false;
+}
+
+std::string Utf8FaultText(std::size_t line, Utf8Fault fault, char32_t c) {
+    std::string text = KV_TEXT("строка ") + std::to_string(line);
+    if (fault == Utf8Fault::Malformed)
+        return text + KV_TEXT(": байты, которые не являются текстом UTF-8");
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string code = "U+";
+    for (int shift = c > 0xFFFF ? 20 : 12; shift >= 0; shift -= 4)
+        code.push_back(kHex[(c >> shift) & 0xF]);
+    return text + KV_TEXT(": знак ") + code + KV_TEXT(", которого нет в кодовой странице 1251");
+}
+
+bool ReadTextFile(const std::string& path, TextFileLines& text, std::string& error) {
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes, error)) return false;
+    TextScan scan;
+    scan.Feed(bytes);
+    text.Encoding = scan.Encoding();
+    text.HasNul = scan.HasNul();
+    text.Lines = SplitLines(bytes);
+    if (text.Encoding == TextEncoding::Cp1251) return true;
+    std::string converted;
+    for (std::size_t i = 0; i < text.Lines.size(); ++i) {
+        if (!Utf8LineToCp1251(text.Lines[i], i + 1, converted, error)) {
+            error = Utf8ToCp1251(path) + ": " + error;
+            text.Lines.clear();
+            return false;
+        }
+        text.Lines[i].swap(converted);
+    }
+    return true;
+}
+
+std::string EncodeText(std::string_view text1251, TextEncoding encoding) {
+    if (encoding == TextEncoding::Cp1251) return std::string(text1251);
+    std::string out(encoding == TextEncoding::Utf8Bom ? kUtf8Bom : std::string_view());
+    AppendCp1251AsUtf8(out, text1251);
+    return out;
+}
+
+bool WriteTextFile(const std::string& path, const std::vector<std::string>& lines,
+                   TextEncoding encoding, std::string& error) {
+    return WriteFileAtomic(path, EncodeText(JoinLinesCrLf(lines), encoding), error);
+}
+
 bool LooksLikeText(const std::vector<std::string>& lines) {
     std::size_t filled = 0, unreadable = 0;
     for (const std::string& line : lines) {
@@ -454,7 +508,42 @@ std::size_t LineReader::Capacity() const {
 }
 
 LineReader::~LineReader() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0 && ownsFd_) ::close(fd_);
+}
+
+bool LineReader::OpenStandardInput(std::string& error) {
+    error.clear();
+    path_ = "-";
+    fd_ = STDIN_FILENO;
+    ownsFd_ = false;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+        error = Reason(path_, S_ISDIR(st.st_mode) ? EISDIR : errno);
+        fd_ = -1;
+        return false;
+    }
+    // A file given as standard input is read from where it stands, so it is judged as a pipe.
+    regular_ = false;
+    capacity_ = std::min(kFirstBlock, Capacity());
+    buffer_.reset(new char[capacity_]);
+    return true;
+}
+
+bool LineReader::Prescan(TextScan& scan, std::string& error) const {
+    error.clear();
+    if (fd_ < 0 || !regular_) return true;
+    std::unique_ptr<char[]> block(new char[kReadBlock]);
+    for (off_t at = 0;;) {
+        const ssize_t n = ::pread(fd_, block.get(), kReadBlock, at);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = Reason(path_, errno);
+            return false;
+        }
+        if (n == 0) return true;
+        scan.Feed(std::string_view(block.get(), static_cast<std::size_t>(n)));
+        at += n;
+    }
 }
 
 bool LineReader::Open(const std::string& path, std::string& error) {

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/cp1251.h"
+
 namespace kv {
 
 // Reads a whole file as bytes. False and a reason (code page 1251) when it cannot be read, or
@@ -20,6 +22,28 @@ bool ReadTextLines(const std::string& path, std::vector<std::string>& lines, std
 // most of the lines that are not empty hold a control character other than a tab (what a
 // workbook or another binary file gives when it is split at its CR and LF bytes).
 bool LooksLikeText(const std::vector<std::string>& lines);
+// The lines of a text file as the program works on them (code page 1251), with the encoding
+// the file was written in: UTF-8 when its bytes say so (TextScan), code page 1251 otherwise.
+struct TextFileLines {
+    std::vector<std::string> Lines;
+    TextEncoding Encoding = TextEncoding::Cp1251;
+    bool HasNul = false;  // the file holds a NUL byte somewhere: it is no text
+};
+// Reads a text file in either encoding. A UTF-8 file that holds a character code page 1251
+// lacks, or a byte that breaks UTF-8 after its byte-order mark, is refused: false and a reason
+// naming the line.
+bool ReadTextFile(const std::string& path, TextFileLines& text, std::string& error);
+// One line of a UTF-8 file in code page 1251 (without the byte-order mark of line 1). False and
+// a reason naming the line (from 1) when it does not convert.
+bool Utf8LineToCp1251(std::string_view line, std::size_t number, std::string& out,
+                      std::string& error);
+// "строка N: ..." for a line of a UTF-8 text that does not convert (code page 1251).
+std::string Utf8FaultText(std::size_t line, Utf8Fault fault, char32_t c);
+// Code page 1251 lines as bytes of the encoding (UTF-8 starts with the mark for Utf8Bom).
+std::string EncodeText(std::string_view text1251, TextEncoding encoding);
+// Writes lines as WriteTextLines does, in the given encoding.
+bool WriteTextFile(const std::string& path, const std::vector<std::string>& lines,
+                   TextEncoding encoding, std::string& error);
 // Each line followed by CR LF.
 std::string JoinLinesCrLf(const std::vector<std::string>& lines);
 // Replaces a file atomically with what is written to it: Open, Write blocks, Commit. Until
@@ -85,6 +109,13 @@ class LineReader {
     LineReader& operator=(const LineReader&) = delete;
 
     bool Open(const std::string& path, std::string& error);
+    // Reads standard input (named "-" in messages); it stays open after the reader.
+    bool OpenStandardInput(std::string& error);
+    // A regular file, which can be read twice.
+    bool IsRegular() const { return regular_; }
+    // Reads a regular file's bytes from its start once more, into scan, before its lines are
+    // read; leaves the reading of lines where it is.
+    bool Prescan(TextScan& scan, std::string& error) const;
     // The next line, valid until the next call. False at the end of the file or on an error
     // (then Error() is set).
     bool Next(std::string_view& line);
@@ -104,6 +135,7 @@ class LineReader {
     std::size_t Capacity() const;  // the most the buffer grows to
     std::size_t maxLine_;
     int fd_ = -1;
+    bool ownsFd_ = true;
     std::string path_;
     // Grown as the file asks for it, up to the longest line with its line end and a block read
     // after it, and never cleared: a short file touches a few pages, not a mebibyte.

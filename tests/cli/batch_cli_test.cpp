@@ -240,10 +240,10 @@ TEST_F(BatchCli, ALargeFileStreamsToTheSameLinesAsTheWholeFileBatch) {
     EXPECT_TRUE(out == kv::JoinLinesCrLf(lines));
 }
 
-// An endless line (as /dev/zero gives) stops both line commands with exit status 2 and a
-// message naming the line; an existing OUT stays as it was and nothing else appears.
+// An endless line stops both line commands with exit status 2 and a message naming the line;
+// an existing OUT stays as it was and nothing else appears.
 TEST_F(BatchCli, ALineOverOneMebibyteStopsTheRunAndLeavesOutAlone) {
-    Write("long.txt", "1 01.03.2001 10\r\n2 01.03.2001 10\r\n" + std::string(3 << 20, '\0'));
+    Write("long.txt", "1 01.03.2001 10\r\n2 01.03.2001 10\r\n" + std::string(3 << 20, 'x'));
     Write("data/YE2001.ckv", "");  // a year without holidays, but with its file
     for (const std::string command : {"batch", "protocol"}) {
         Write("out.txt", "old");

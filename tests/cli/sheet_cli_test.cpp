@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <pugixml.hpp>
 
-#include "xlsx/xlsx.h"
 #include "spreadsheet/xlsx_helpers.h"
 #include "text/cp1251.h"
+#include "xlsx/xlsx.h"
 
 namespace kv {
 namespace {

@@ -174,6 +174,29 @@ TEST_F(ProtocolFiles, SavedProtocolLoadsBackUnchangedAsCp1251WithCrLf) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 }
 
+// A protocol that an editor saved in UTF-8 loads as the same lines and is saved back in UTF-8,
+// its byte-order mark kept; one with a letter that code page 1251 lacks is refused.
+TEST_F(ProtocolFiles, AUtf8ProtocolIsSavedBackInUtf8) {
+    const std::string body = "    1  01.01.2000  31.12.2000   +1.0:>\r\n* стаж до 2000 года\r\n";
+    for (const std::string& bytes : {body, std::string(kUtf8Bom) + body}) {
+        std::ofstream(Path("u.txt"), std::ios::binary) << bytes;
+        ServiceProtocol loaded;
+        TextEncoding encoding = TextEncoding::Cp1251;
+        std::string error;
+        ASSERT_TRUE(LoadProtocolFile(Path("u.txt"), loaded, error, &encoding)) << error;
+        EXPECT_EQ(loaded[1], KV_TEXT("* стаж до 2000 года"));
+        EXPECT_EQ(encoding, bytes == body ? TextEncoding::Utf8 : TextEncoding::Utf8Bom);
+        ASSERT_TRUE(SaveProtocolFile(Path("back.txt"), loaded, error, encoding)) << error;
+        EXPECT_EQ(Bytes(Path("back.txt")), bytes);
+    }
+    std::ofstream(Path("foreign.txt"), std::ios::binary) << body << "* Łódź\r\n";
+    ServiceProtocol protocol{"keep me"};
+    std::string error;
+    EXPECT_FALSE(LoadProtocolFile(Path("foreign.txt"), protocol, error));
+    EXPECT_NE(error.find(KV_TEXT("строка 3: знак U+0141")), std::string::npos) << error;
+    EXPECT_EQ(protocol, ServiceProtocol{"keep me"});
+}
+
 TEST_F(ProtocolFiles, ReadsEveryKindOfLineEnd) {
     std::ofstream(Path("ends.txt"), std::ios::binary) << "a\r\nb\rc\nd";
     ServiceProtocol loaded;

@@ -55,6 +55,50 @@ TEST(Cp1251, EveryByteRoundTripsAndMatchesIconv) {
     EXPECT_EQ(Utf8ToCp1251(Cp1251ToUtf8(all)), all);
 }
 
+// What a file's bytes are read as, judged in blocks of any size.
+TEST(TextScan, TellsUtf8FromCp1251AndFindsTheFirstFault) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string bytes;
+        TextEncoding encoding;
+        bool nul;
+        std::size_t faultLine;
+        Utf8Fault fault;
+    } cases[] = {
+        {"plain ascii\r\n", TextEncoding::Cp1251, false, 0, Utf8Fault::None},
+        {"", TextEncoding::Cp1251, false, 0, Utf8Fault::None},
+        {KV_TEXT("пример"), TextEncoding::Cp1251, false, 1, Utf8Fault::Malformed},
+        {"пример\r\nёЁ№\n", TextEncoding::Utf8, false, 0, Utf8Fault::None},
+        {"\xEF\xBB\xBF" "ascii", TextEncoding::Utf8Bom, false, 0, Utf8Fault::None},
+        {"\xEF\xBB\xBF\r\nx\r\n\xFF", TextEncoding::Utf8Bom, false, 3, Utf8Fault::Malformed},
+        {"a\rb\r\nc\nā", TextEncoding::Utf8, false, 4, Utf8Fault::NoCp1251Byte},
+        {"x\0y"s, TextEncoding::Cp1251, true, 0, Utf8Fault::None},
+        {"д\0"s, TextEncoding::Utf8, true, 0, Utf8Fault::None},
+        {"\xC0\x80", TextEncoding::Cp1251, false, 1, Utf8Fault::Malformed},      // overlong
+        {"\xED\xA0\x80", TextEncoding::Cp1251, false, 1, Utf8Fault::Malformed},  // surrogate
+        {"\xF4\x90\x80\x80", TextEncoding::Cp1251, false, 1, Utf8Fault::Malformed},
+        {"д\xD0", TextEncoding::Cp1251, false, 0, Utf8Fault::None},  // cut short at the end
+    };
+    for (const Case& c : cases) {
+        for (std::size_t block : {std::size_t{1}, std::size_t{2}, c.bytes.size() + 1}) {
+            TextScan scan;
+            for (std::size_t i = 0; i < c.bytes.size(); i += block)
+                scan.Feed(std::string_view(c.bytes).substr(i, block));
+            EXPECT_EQ(scan.Encoding(), c.encoding) << c.bytes << " " << block;
+            EXPECT_EQ(scan.HasNul(), c.nul) << c.bytes;
+            EXPECT_EQ(scan.FaultLine(), c.faultLine) << c.bytes;
+            EXPECT_EQ(scan.Fault(), c.fault) << c.bytes;
+        }
+    }
+    std::string out;
+    char32_t foreign = 0;
+    EXPECT_EQ(Utf8ToCp1251Strict("Дата ā", out, &foreign), Utf8Fault::NoCp1251Byte);
+    EXPECT_EQ(foreign, 0x0101u);
+    EXPECT_EQ(Utf8ToCp1251Strict("a\xD0", out), Utf8Fault::Malformed);
+    EXPECT_EQ(Utf8ToCp1251Strict("Дата1 ё№", out), Utf8Fault::None);
+    EXPECT_EQ(out, KV_TEXT("Дата1 ё№"));
+}
+
 TEST(Cp1251, MalformedOrForeignUtf8BecomesQuestionMarks) {
     struct Case {
         std::string utf8, cp1251;

@@ -91,14 +91,15 @@ void CalculatorPage::RunTextBatch() {
                                             filters.front());
     if (path.isEmpty()) return;
 
-    std::vector<std::string> lines;
+    TextFileLines text;
     std::string error;
-    if (!ReadTextLines(QFile::encodeName(path).toStdString(), lines, error)) {
+    if (!ReadTextFile(QFile::encodeName(path).toStdString(), text, error)) {
         ShowError(window(), QStringLiteral("Файл не прочитан.\n") + ToQ(error));
         return;
     }
+    std::vector<std::string>& lines = text.Lines;
     // A workbook or another binary file picked by mistake would fill the results with garbage.
-    if (!LooksLikeText(lines)) {
+    if (text.HasNul || !LooksLikeText(lines)) {
         ShowError(window(), ToQ(KV_TEXT("Это не текстовый файл, расчет не выполнен:\n")) +
                                 QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
         return;
@@ -110,7 +111,7 @@ void CalculatorPage::RunTextBatch() {
     }
     TDlgListCalc* dialog = textBatch_->Dialog;
     if (!dialog) return;  // its window was closed while the batch let events run
-    dialog->SetLines(lines);
+    dialog->SetLines(lines, text.Encoding);
     lines.clear();  // the dialog holds the results now
     dialog->ShowResults(QFileInfo(path).absoluteFilePath());
 }

@@ -64,7 +64,8 @@ TDlgListCalc::TDlgListCalc(QWidget* parent) : QDialog(parent) {
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TDlgListCalc::SetLines(const std::vector<std::string>& lines) {
+void TDlgListCalc::SetLines(const std::vector<std::string>& lines, TextEncoding encoding) {
+    encoding_ = encoding;
     QString text;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) text += QLatin1Char('\n');
@@ -114,7 +115,7 @@ void TDlgListCalc::SpeedButton1Click() {
             return;
     }
     std::string error;
-    if (!WriteTextLines(QFile::encodeName(path).toStdString(), Lines(), error))
+    if (!WriteTextFile(QFile::encodeName(path).toStdString(), Lines(), encoding_, error))
         ShowError(this, QStringLiteral("Результаты не сохранены.\n") + ToQ(error));
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "text/cp1251.h"
+
 class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -19,8 +21,10 @@ class TDlgListCalc : public QDialog {
   public:
     explicit TDlgListCalc(QWidget* parent = nullptr);
 
-    // Replaces the text of List1 by the lines (code page 1251).
-    void SetLines(const std::vector<std::string>& lines);
+    // Replaces the text of List1 by the lines (code page 1251); "Сохранить" writes them in the
+    // encoding of the file they came from.
+    void SetLines(const std::vector<std::string>& lines,
+                  TextEncoding encoding = TextEncoding::Cp1251);
     // The lines of List1 as they stand, the user's edits included.
     std::vector<std::string> Lines() const;
 
@@ -42,6 +46,7 @@ class TDlgListCalc : public QDialog {
 
   private:
     QString FSourceFileName;
+    TextEncoding encoding_ = TextEncoding::Cp1251;
 };
 
 }  // namespace kv::ui

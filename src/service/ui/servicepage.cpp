@@ -341,12 +341,14 @@ void ServicePage::N10Click() {
     if (path.isEmpty()) return;
     ServiceProtocol lines;
     std::string error;
-    if (!LoadProtocolFile(FileName(path), lines, error)) {
+    TextEncoding encoding = TextEncoding::Cp1251;
+    if (!LoadProtocolFile(FileName(path), lines, error, &encoding)) {
         ShowError(window(),
                   T(KV_TEXT("Протокол не прочитан.")) + QLatin1Char('\n') + Reason(error));
         return;
     }
     lastPath_ = path;
+    encoding_ = encoding;
     SetProtocolLines(lines);
     Memo1->document()->setModified(false);
 }
@@ -372,7 +374,7 @@ bool ServicePage::SaveProtocolAs() {
             return false;
     }
     std::string error;
-    if (!SaveProtocolFile(FileName(path), ProtocolLines(), error)) {
+    if (!SaveProtocolFile(FileName(path), ProtocolLines(), error, encoding_)) {
         ShowError(window(),
                   T(KV_TEXT("Протокол не сохранен.")) + QLatin1Char('\n') + Reason(error));
         return false;

@@ -108,7 +108,8 @@ class ServicePage : public QWidget {
 
     ServicePageShell shell_;
     bool evaluating_ = false;
-    QString lastPath_;  // the protocol file last loaded or saved
+    QString lastPath_;                              // the protocol file last loaded or saved
+    TextEncoding encoding_ = TextEncoding::Cp1251;  // that of the protocol file last loaded
     std::unique_ptr<SheetState, SheetStateDeleter> sheet_;
 
     friend struct SheetState;

@@ -305,6 +305,43 @@ TEST_F(TextBatchPage, AFileThatIsNoTextIsRefused) {
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("|").toStdString();
 }
 
+// A file saved in UTF-8 shows its letters and is saved back in UTF-8; a NUL byte far into a
+// file refuses it, and so does a letter that code page 1251 lacks, naming its line.
+TEST_F(TextBatchPage, AUtf8FileIsShownAndSavedInUtf8) {
+    ASSERT_TRUE(WriteAll(Path("u.txt"), "' пример\r\n1 01.03.2001 2\r\n"));
+    dialogs.openAnswer = Path("u.txt");
+    dialogs.saveAnswer = Path("out.txt");
+    QString text;
+    ASSERT_TRUE(Calculate([&](TDlgListCalc& d) {
+        text = d.List1->toPlainText();
+        d.SpeedButton1->click();
+    }));
+    EXPECT_TRUE(text.contains(QStringLiteral("\n' пример\n"))) << text.toStdString();
+    const QByteArray saved = ReadAll(Path("out.txt"));
+    EXPECT_TRUE(saved.contains("Nп/п|  Дата1   |Дней|")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("\r\n' пример\r\n")) << saved.toStdString();
+
+    QByteArray late;
+    for (int i = 0; i < 5000; ++i) late += "1 01.03.2001 2\r\n";
+    late += QByteArray("2 01.03.2001\0 5\r\n", 17);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString message;
+    };
+    for (const Case& c : {Case{"late.txt", late, Q(KV_TEXT("Это не текстовый файл"))},
+                          Case{"foreign.txt", "1 01.03.2001 2\r\n' Łódź\r\n",
+                               Q(KV_TEXT("строка 2: знак U+0141"))}}) {
+        SCOPED_TRACE(c.name);
+        dialogs.errors.clear();
+        ASSERT_TRUE(WriteAll(Path(c.name), c.bytes));
+        dialogs.openAnswer = Path(c.name);
+        EXPECT_FALSE(Calculate());
+        ASSERT_EQ(dialogs.errors.size(), 1);
+        EXPECT_TRUE(dialogs.errors[0].contains(c.message)) << dialogs.errors[0].toStdString();
+    }
+}
+
 TEST_F(TextBatchPage, EmptyFileGivesAnEmptyDialog) {
     ASSERT_TRUE(WriteAll(Path("empty.txt"), ""));
     dialogs.openAnswer = Path("empty.txt");
