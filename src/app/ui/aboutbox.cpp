@@ -5,12 +5,14 @@
 #include <QDir>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "settings/settings.h"
@@ -55,15 +57,21 @@ QString MakerUrl() {
 }
 
 void TAboutBox::SetDataDir(const QString& dir) {
-    const QString shown = QDir::toNativeSeparators(dir);
+    dataDir_ = dir;
+    ShowDataDir();
+}
+
+void TAboutBox::ShowDataDir() {
+    const QString shown = QDir::toNativeSeparators(dataDir_);
     const QString label = ToQ(KV_TEXT("Папка данных: "));
     // A long path keeps its end, which names the folder, and shows whole in the tooltip.
     const QString elided = DataDirLink->fontMetrics().elidedText(
         shown, Qt::ElideLeft,
         DataDirLink->width() - DataDirLink->fontMetrics().horizontalAdvance(label) - 4);
-    DataDirLink->setText(label.toHtmlEscaped() + QStringLiteral("<a href=\"") +
-                         QUrl::fromLocalFile(dir).toString(QUrl::FullyEncoded).toHtmlEscaped() +
-                         QStringLiteral("\">") + elided.toHtmlEscaped() + QStringLiteral("</a>"));
+    DataDirLink->setText(
+        label.toHtmlEscaped() + QStringLiteral("<a href=\"") +
+        QUrl::fromLocalFile(dataDir_).toString(QUrl::FullyEncoded).toHtmlEscaped() +
+        QStringLiteral("\">") + elided.toHtmlEscaped() + QStringLiteral("</a>"));
     DataDirLink->setToolTip(shown);
 }
 
@@ -76,32 +84,30 @@ QString TAboutBox::PicturePath() {
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    setFixedSize(311, 275);
     setModal(true);
 
     Panel1 = new QFrame(this);
-    Panel1->setGeometry(4, 4, 303, 228);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setLineWidth(2);
 
     ProgramIcon = new QLabel(Panel1);
-    ProgramIcon->setGeometry(10, 10, 41, 57);
     ProgramIcon->setScaledContents(true);
+    // The picture is drawn smaller than it is stored, at the size of the box's icon.
+    ProgramIcon->setFixedSize(41, 57);
+    ProgramIcon->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     // The picture, the fonts and what depends on them are settled when the box is first shown
     // (Arrange), not while the program starts.
 
+    // The name in black over the same in white, one pixel right and down: a shadow.
     Label6 = NameLabel(Panel1, Qt::white);
-    Label6->setGeometry(64, 10, 200, 22);
+    Label6->setContentsMargins(0, 0, 1, 1);
     Label7 = NameLabel(Panel1, Qt::black);
-    Label7->setGeometry(65, 11, 200, 22);
+    Label7->setContentsMargins(1, 1, 0, 0);
 
     ProductName = BoldLabel(ToQ(KV_TEXT("Калькулятор для Отдела кадров")), Panel1);
-    ProductName->setGeometry(64, 34, 230, 16);
     Version = new QLabel(Panel1);
-    Version->setGeometry(64, 52, 230, 16);
 
     Label1 = BoldLabel(MakerUrl(), Panel1);
-    Label1->setGeometry(10, 78, 285, 16);
     Label5 = BoldLabel(kWebAddress, Panel1);
     {
         QFont f = Label5->font();
@@ -116,7 +122,6 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     Label5->installEventFilter(this);
 
     Memo1 = new QTextEdit(Panel1);
-    Memo1->setGeometry(6, 100, 291, 100);
     Memo1->setReadOnly(true);
     Memo1->setFocusPolicy(Qt::NoFocus);
     Memo1->setFrameStyle(QFrame::NoFrame);
@@ -135,40 +140,76 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
                     "расчеты с данными из текстовых файлов \n"
                     "и таблиц Excel.")));
     DataDirLink = new QLabel(Panel1);
-    DataDirLink->setGeometry(6, 202, 291, 18);
     DataDirLink->setAlignment(Qt::AlignCenter);
     DataDirLink->setTextFormat(Qt::RichText);
     DataDirLink->setOpenExternalLinks(true);
     DataDirLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    // A long path is shortened to the room the box has (ShowDataDir).
+    DataDirLink->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    auto* panel = new QGridLayout(Panel1);
+    panel->setContentsMargins(4, 6, 4, 4);
+    panel->setHorizontalSpacing(12);
+    panel->setVerticalSpacing(2);
+    panel->addWidget(ProgramIcon, 0, 0, 3, 1, Qt::AlignTop);
+    panel->addWidget(Label6, 0, 1);
+    panel->addWidget(Label7, 0, 1);
+    panel->addWidget(ProductName, 1, 1);
+    panel->addWidget(Version, 2, 1, Qt::AlignTop);
+    panel->setRowMinimumHeight(3, 8);
+    // The link lies over the address part of Label1 exactly (Arrange).
+    panel->addWidget(Label1, 4, 0, 1, 2);
+    panel->addWidget(Label5, 4, 0, 1, 2);
+    panel->addWidget(Memo1, 5, 0, 1, 2);
+    panel->addWidget(DataDirLink, 6, 0, 1, 2);
+    panel->setColumnStretch(1, 1);
+    panel->setRowStretch(5, 1);
 
     Panel2 = new QFrame(this);
-    Panel2->setGeometry(0, 236, 311, 39);
     Label4 = new QLabel(QStringLiteral("Beta-version"), Panel2);
-    Label4->setGeometry(10, 10, 90, 20);
     OKButton = new QPushButton(QStringLiteral("OK"), Panel2);
-    OKButton->setGeometry(118, 6, 75, 27);
+    OKButton->setMinimumSize(75, 27);
     OKButton->setDefault(true);
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    // The button in the middle, the note at the left.
+    auto* bottom = new QGridLayout(Panel2);
+    bottom->setContentsMargins(10, 6, 10, 6);
+    bottom->addWidget(Label4, 0, 0);
+    bottom->addWidget(OKButton, 0, 1);
+    bottom->setColumnStretch(0, 1);
+    bottom->setColumnStretch(2, 1);
+
+    auto* box = new QVBoxLayout(this);
+    box->setContentsMargins(4, 4, 4, 0);
+    box->setSpacing(4);
+    box->addWidget(Panel1, 1);
+    box->addWidget(Panel2);
 }
 
 void TAboutBox::Arrange() {
     if (arranged_) return;
     arranged_ = true;
     ProgramIcon->setPixmap(QPixmap(PicturePath()));
-    // The link covers the address part of Label1 exactly.
     const int schemeWidth = Label1->fontMetrics().horizontalAdvance(QStringLiteral("http://"));
-    Label5->setGeometry(10 + schemeWidth, 78, 285 - schemeWidth, 16);
+    Label5->setContentsMargins(schemeWidth, 0, 0, 0);
     {
-        // The box keeps its size; where the font is wider than the one it was drawn for, the
-        // text gets smaller rather than broken across lines.
+        // The text keeps its lines as written, centred, in the 291 pixels the box was drawn
+        // with: where the font is wider than the one it was drawn for, the text gets smaller
+        // rather than broken across lines (down to a size still read easily; below that the
+        // box grows instead).
+        constexpr int kDrawnWidth = 291;
         QFont f = Memo1->font();
-        const int room = Memo1->width() - 2 * int(Memo1->document()->documentMargin()) - 2;
+        const int margin = 2 * int(Memo1->document()->documentMargin()) + 4;
+        const QStringList lines = Memo1->toPlainText().split('\n');
+        const auto widest = [&lines](const QFont& font) {
+            int w = 0;
+            for (const QString& line : lines)
+                w = std::max(w, QFontMetrics(font).horizontalAdvance(line));
+            return w;
+        };
         for (qreal size = f.pointSizeF(); size > 5; size -= 0.5) {
             f.setPointSizeF(size);
-            int widest = 0;
-            for (const QString& line : Memo1->toPlainText().split('\n'))
-                widest = std::max(widest, QFontMetrics(f).horizontalAdvance(line));
-            if (widest <= room) break;
+            if (widest(f) + margin <= kDrawnWidth) break;
         }
         Memo1->setFont(f);
         QTextCursor all = Memo1->textCursor();
@@ -176,7 +217,13 @@ void TAboutBox::Arrange() {
         QTextBlockFormat centred;
         centred.setAlignment(Qt::AlignHCenter);
         all.mergeBlockFormat(centred);
+        const QFontMetrics m(f);
+        Memo1->setMinimumSize(widest(f) + margin, int(lines.size()) * m.lineSpacing() + margin);
     }
+    // The size the box was drawn at, or more where its contents need it.
+    setFixedSize(QSize(311, 275).expandedTo(minimumSizeHint()));
+    layout()->activate();
+    if (!dataDir_.isEmpty()) ShowDataDir();
 }
 
 bool TAboutBox::ShowAbout() {
@@ -201,8 +248,10 @@ void TAboutBox::showEvent(QShowEvent* event) {
 }
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
+    // The link is the address, not the scheme before it.
     if (watched == Label5 && event->type() == QEvent::MouseButtonRelease &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
+        static_cast<QMouseEvent*>(event)->position().x() >= Label5->contentsMargins().left()) {
         Label5Click();
         return true;
     }

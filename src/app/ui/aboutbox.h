@@ -47,7 +47,10 @@ class TAboutBox : public QDialog {
   private:
     // The picture and the placing that depends on the fonts, once, before the first showing.
     void Arrange();
+    // The data folder's link, shortened to the room the box gives it.
+    void ShowDataDir();
     bool arranged_ = false;
+    QString dataDir_;
 };
 
 // The maker's web page with its scheme: "http://" and the web address of the build.

@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -105,6 +106,7 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
 
     // ---- bottom panel
     Label10 = new QLabel(ToQ(KV_TEXT("Правая кнопка мыши - МЕНЮ.")), this);
+    Label10->setWordWrap(true);  // the holidays page's keys take two lines where one is short
     BitBtn1 = new QToolButton(this);
     BitBtn1->setIcon(GlyphIcon(Glyph::About));
     BitBtn1->setFocusPolicy(Qt::ClickFocus);
@@ -184,7 +186,7 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
     shownPage_ = kPageCalc;
     TN1Change(kPageCalc);
     CalcPage->ShowToday();
-    CalcPage->SpinEdit1->setFixedHeight(28);
+    FixSpinHeight(*CalcPage->SpinEdit1);
     FServicePageHeight = 400;
     FServicePageWidth = 630;
     CalcPage->FocusFirstField();  // typing works at once
@@ -214,7 +216,7 @@ TForm1& TForm1::CreatePages() {
     place(kPageService, Service);
     // The start values FormCreate gives them.
     HolPage->FCalendarSync = false;
-    for (SpinEdit* s : {HolPage->SEDay, HolPage->SEMonth, HolPage->SEYear}) s->setFixedHeight(28);
+    for (SpinEdit* s : {HolPage->SEDay, HolPage->SEMonth, HolPage->SEYear}) FixSpinHeight(*s);
     HolPage->Label11->clear();
     CalcPageShell shell = CalcPage->Shell();
     shell.Service = Service;
@@ -341,8 +343,8 @@ void TForm1::DeferredStartUp() {
         calendar.SetCalendarDate(today);
     CalcPage->LoadCalcSettings(SettingsPath());
     HolPage->RefreshHolidayPage(true);
-    CalcPage->SpinEdit1->setFixedHeight(28);
-    for (SpinEdit* s : {HolPage->SEDay, HolPage->SEMonth, HolPage->SEYear}) s->setFixedHeight(28);
+    FixSpinHeight(*CalcPage->SpinEdit1);
+    for (SpinEdit* s : {HolPage->SEDay, HolPage->SEMonth, HolPage->SEYear}) FixSpinHeight(*s);
     TN1->setCurrentIndex(kPageCalc);
     // The keyboard goes where the restored mode reads first; a message of the calculation puts
     // it on the field the message is about.
@@ -393,7 +395,7 @@ void TForm1::TN1Change(int newTab) {
     if (newTab != kPageCalc) ShowMenuItem(N1, false);
     // The holidays page says how days are marked; the other pages point at the menu.
     Label10->setText(newTab == kPageHolidays
-                         ? ToQ(KV_TEXT("Праздник F7/F8, рабочий день F6, сокращённый F5; "
+                         ? ToQ(KV_TEXT("Праздник F7/F8, рабочий день F6, сокращённый F5;\n"
                                        "МЕНЮ - правая кнопка"))
                          : ToQ(KV_TEXT("Правая кнопка мыши - МЕНЮ.")));
     Label10->setToolTip(
@@ -402,6 +404,12 @@ void TForm1::TN1Change(int newTab) {
                           "воскресенье, F5 - сокращённый день, F9 - норма рабочего времени; "
                           "двойной щелчок по дню ставит или снимает праздник"))
             : QString());
+    // The notebook asks for the room of the page on show only: the window fits each page.
+    for (int i = 0; i < TN1->count(); ++i) {
+        const QSizePolicy::Policy policy =
+            i == newTab ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        TN1->widget(i)->setSizePolicy(policy, policy);
+    }
     if (newTab == kPageService) {
         for (QAction* a : {N6, N10, N11}) {
             ShowMenuItem(a, true);
@@ -435,7 +443,10 @@ void TForm1::SetWindowSize(int width, int height, bool sizeable) {
         if (frame.width() < 0 || frame.height() < 0 || frame.width() > 100 || frame.height() > 100)
             frame = QSize(0, 0);
     }
-    const QSize client(width - frame.width(), height - frame.height());
+    // Never smaller than the page's controls need: with a larger font or scale the window grows.
+    if (QLayout* l = layout()) l->activate();
+    const QSize client =
+        QSize(width - frame.width(), height - frame.height()).expandedTo(minimumSizeHint());
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                             Qt::WindowCloseButtonHint;
@@ -453,7 +464,7 @@ void TForm1::SetWindowSize(int width, int height, bool sizeable) {
         }
     }
     if (sizeable) {
-        setMinimumSize(200, 150);
+        setMinimumSize(minimumSizeHint().expandedTo(QSize(200, 150)));
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         resize(client);
     } else {
@@ -496,7 +507,23 @@ bool TForm1::FormCloseQuery() {
     return true;
 }
 
+void TForm1::FitToContent() {
+    const QSize need = minimumSizeHint();
+    if (maximumSize() == minimumSize()) {
+        if (need.width() > width() || need.height() > height())
+            setFixedSize(size().expandedTo(need));
+    } else {
+        setMinimumSize(need.expandedTo(QSize(200, 150)));
+    }
+}
+
 bool TForm1::event(QEvent* e) {
+    if (e->type() == QEvent::LayoutRequest) {
+        // A page's controls grew (a longer text, a larger font): the window follows.
+        const bool done = QWidget::event(e);
+        FitToContent();
+        return done;
+    }
     if (e->type() == QEvent::WindowActivate && !activated_) {
         // The first activation at start-up runs one calculation with the start settings.
         activated_ = true;

@@ -114,6 +114,8 @@ class TForm1 : public QWidget, public SheetRunOwner {
     // outer size for the service page, which can, with a maximise box.
     void SetWindowSize(int width, int height, bool sizeable);
     QSize OuterSize() const;
+    // The window grows to what the page on show needs when its controls grow.
+    void FitToContent();
     void ShowStatusTime();
     // A message that follows the time in the status line for a while.
     void ShowStatusNote(const QString& note);

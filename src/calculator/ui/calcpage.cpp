@@ -85,7 +85,7 @@ CalculatorPage::CalculatorPage(kvCalendar& calendar, QWidget* parent)
     }
     for (QWidget* w : {static_cast<QWidget*>(Edit1), static_cast<QWidget*>(SpinEdit1),
                        static_cast<QWidget*>(Edit2)})
-        w->setMinimumWidth(84);
+        w->setMinimumWidth(76);
 
     Label3 = BoldLabel(ToQ(KV_TEXT("Результат = ")), groupBox1);
     {

@@ -41,13 +41,17 @@ void SetColors(QWidget* w, const QColor& text, const QColor* base = nullptr) {
     w->setPalette(pal);
 }
 
-QLineEdit* StatField(QWidget* parent) {
-    auto* e = new QLineEdit(parent);
-    e->setReadOnly(true);
-    e->setFocusPolicy(Qt::NoFocus);  // no tab stop
-    e->setContextMenuPolicy(Qt::NoContextMenu);
-    e->setAlignment(Qt::AlignRight);
-    e->setFixedWidth(44);
+// A value of the statistics: a flat field as wide as a month's norm ("183,8") in the page's
+// font, white unless coloured.
+QLabel* StatField(QWidget* parent) {
+    auto* e = new QLabel(parent);
+    e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    e->setBackgroundRole(QPalette::Base);
+    e->setForegroundRole(QPalette::Text);
+    e->setAutoFillBackground(true);
+    e->setContentsMargins(2, 0, 3, 0);
+    e->setFixedWidth(
+        std::max(44, e->fontMetrics().horizontalAdvance(QStringLiteral("000,0")) + 10));
     return e;
 }
 
@@ -112,7 +116,7 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     SEYear->SetRange(1900, 2100);
     SEYear->SetMaxLength(4);
     for (SpinEdit* s : {SEDay, SEMonth, SEYear}) {
-        s->setFixedHeight(28);
+        FixSpinHeight(*s);
         s->setContextMenuPolicy(Qt::NoContextMenu);
     }
     Label11 = new QLabel(this);
@@ -131,6 +135,7 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     left->addLayout(spins);
     left->addWidget(Label11);
     left->addWidget(kvCalendar1, 1);
+    // The carry buttons go under the grid, whose dates they carry.
 
     // ---- right column: statistics and the carry buttons
     GroupBox3 = new GroupBox(ToQ(KV_TEXT("Статистика : ")), this);
@@ -165,10 +170,10 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
         ofThem->setFont(f);
     }
     auto* stats = new QGridLayout(GroupBox3);
-    stats->setVerticalSpacing(2);
+    stats->setVerticalSpacing(1);
     stats->setContentsMargins(8, 4, 8, 4);
     int row = 0;
-    const auto addRow = [&](QLabel* label, QLineEdit* field) {
+    const auto addRow = [&](QLabel* label, QLabel* field) {
         stats->addWidget(label, row, 0, Qt::AlignRight);
         stats->addWidget(field, row, 1);
         ++row;
@@ -196,8 +201,9 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
     carry->setContentsMargins(8, 4, 8, 6);
     carry->addWidget(Button3);
     carry->addWidget(Button4);
+    left->addWidget(GroupBox4);
 
-    Button5 = new QPushButton(ToQ(KV_TEXT("Норма рабочего времени...")), this);
+    Button5 = new QPushButton(ToQ(KV_TEXT("Норма рабочего времени...")));
     Button5->setToolTip(
         ToQ(KV_TEXT("Производственный календарь года: рабочие дни и нормы "
                     "часов по месяцам, кварталам и за год (F9)")));
@@ -207,20 +213,21 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
         ToQ(KV_TEXT("Загрузить опубликованный производственный календарь (CSV или XML), Ctrl+O")));
     PrintButton = new QPushButton(ToQ(KV_TEXT("Печать…")), CalendarBox);
     PrintButton->setToolTip(ToQ(KV_TEXT("Напечатать производственный календарь года, Ctrl+P")));
-    auto* calendarButtons = new QHBoxLayout(CalendarBox);
+    // The year's table of working time, loading a published calendar and printing the year.
+    auto* calendarButtons = new QGridLayout(CalendarBox);
     calendarButtons->setContentsMargins(8, 4, 8, 6);
-    calendarButtons->addWidget(ImportButton);
-    calendarButtons->addWidget(PrintButton);
+    calendarButtons->setVerticalSpacing(4);
+    calendarButtons->addWidget(Button5, 0, 0, 1, 2);
+    calendarButtons->addWidget(ImportButton, 1, 0);
+    calendarButtons->addWidget(PrintButton, 1, 1);
 
     auto* right = new QVBoxLayout;
     right->addWidget(GroupBox3);
-    right->addWidget(GroupBox4);
-    right->addWidget(Button5);
     right->addWidget(CalendarBox);
     right->addStretch(1);
 
     auto* page = new QHBoxLayout(this);
-    page->setContentsMargins(6, 6, 6, 6);
+    page->setContentsMargins(6, 4, 6, 2);
     page->addLayout(left, 1);
     page->addLayout(right);
 

@@ -76,16 +76,16 @@ class HolidaysPage : public QWidget {
     QLabel* Label11;
     MonthGridWidget* kvCalendar1;
     QGroupBox* GroupBox3;
-    QLineEdit* Edit4;   // working days without the holidays on them
-    QLineEdit* Edit5;   // Saturdays
-    QLineEdit* Edit6;   // Sundays
-    QLineEdit* Edit7;   // holidays
-    QLineEdit* Edit8;   // holidays on working days
-    QLineEdit* Edit9;   // holidays on Saturdays
-    QLineEdit* Edit10;  // holidays on Sundays
-    QLineEdit* Edit11;  // Saturdays and Sundays that are working days
-    QLineEdit* Edit12;  // shortened working days
-    QLineEdit* Edit13;  // the month's norm of a 40-hour week
+    QLabel* Edit4;   // working days without the holidays on them
+    QLabel* Edit5;   // Saturdays
+    QLabel* Edit6;   // Sundays
+    QLabel* Edit7;   // holidays
+    QLabel* Edit8;   // holidays on working days
+    QLabel* Edit9;   // holidays on Saturdays
+    QLabel* Edit10;  // holidays on Sundays
+    QLabel* Edit11;  // Saturdays and Sundays that are working days
+    QLabel* Edit12;  // shortened working days
+    QLabel* Edit13;  // the month's norm of a 40-hour week
     QGroupBox* GroupBox4;
     QPushButton* Button3;
     QPushButton* Button4;

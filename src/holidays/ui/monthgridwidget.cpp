@@ -1,5 +1,6 @@
 #include "holidays/ui/monthgridwidget.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -32,11 +33,16 @@ MonthGridWidget::~MonthGridWidget() {
     model_.OnRepaint = nullptr;
 }
 
+// Seven columns and seven rows of cells; a larger font makes the cells larger.
 QSize MonthGridWidget::sizeHint() const {
-    return QSize(7 * 34, 7 * 24);
+    const QFontMetrics m = fontMetrics();
+    return QSize(7 * std::max(34, m.horizontalAdvance(QStringLiteral("88")) + 18),
+                 7 * std::max(24, m.height() + 8));
 }
 QSize MonthGridWidget::minimumSizeHint() const {
-    return QSize(7 * 24, 7 * 17);
+    const QFontMetrics m = fontMetrics();
+    return QSize(7 * std::max(24, m.horizontalAdvance(QStringLiteral("88")) + 8),
+                 7 * std::max(17, m.height() + 3));
 }
 
 QRect MonthGridWidget::CellRect(int column, int row) const {

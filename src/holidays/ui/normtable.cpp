@@ -6,14 +6,19 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "calendar/datetext.h"
 #include "holidays/ui/yearprint.h"
@@ -26,6 +31,9 @@ namespace kv::ui {
 namespace {
 
 constexpr std::string_view kWeekKey = "NormWeek";
+// Where the clerk left the window, and its size.
+constexpr std::string_view kPlaceSection = "NormTable";
+constexpr std::array<std::string_view, 4> kPlaceKeys = {"Left", "Top", "Width", "Height"};
 constexpr int kDefaultOwnWeek = 20;
 constexpr int kNormColumn = 4;  // the first column of norms
 
@@ -56,11 +64,13 @@ NormTableDialog::NormTableDialog(kvCalendar& calendar, QWidget* parent)
     : QDialog(parent), calendar_(calendar), year_(calendar.Year()) {
     setWindowTitle(
         ToQ(KV_TEXT("Производственный календарь на ") + std::to_string(year_) + KV_TEXT(" год")));
+    const SettingsFile settings(SettingsPath());
     {
-        const SettingsFile settings(SettingsPath());
         const int stored = settings.ReadInteger(kSectionAny, kWeekKey, kDefaultOwnWeek);
         storedWeek_ = stored >= kMinWeekHours && stored <= kMaxWeekHours ? stored : kDefaultOwnWeek;
     }
+    for (std::size_t i = 0; i < kPlaceKeys.size(); ++i)
+        storedPlace_[i] = settings.ReadInteger(kPlaceSection, kPlaceKeys[i], 0);
 
     Table = new QTableWidget(kNormRows, 8, this);
     Table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -131,8 +141,9 @@ NormTableDialog::NormTableDialog(kvCalendar& calendar, QWidget* parent)
 
     connect(OwnWeek, &QSpinBox::valueChanged, this, &NormTableDialog::OwnWeekChanged);
     connect(CountButton, &QPushButton::clicked, this, &NormTableDialog::CountPeriod);
-    connect(FromEdit, &QLineEdit::returnPressed, this, &NormTableDialog::CountPeriod);
-    connect(ToEdit, &QLineEdit::returnPressed, this, &NormTableDialog::CountPeriod);
+    // Enter in a period field counts the period; it does not close the window.
+    FromEdit->installEventFilter(this);
+    ToEdit->installEventFilter(this);
     connect(CopyButton, &QPushButton::clicked, this, &NormTableDialog::CopyTable);
     connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
     const auto print = [this] { ShowYearPrintPreview(this, calendar_, year_); };
@@ -148,9 +159,64 @@ NormTableDialog::NormTableDialog(kvCalendar& calendar, QWidget* parent)
     PrintButton->setAutoDefault(false);
     CloseButton->setDefault(true);
 
+    CopyNote = new QLabel(this);
+    buttons->insertWidget(0, CopyNote, 1);
+    copyNoteTimer_ = new QTimer(this);
+    copyNoteTimer_->setSingleShot(true);
+    copyNoteTimer_->setInterval(4000);
+    connect(copyNoteTimer_, &QTimer::timeout, CopyNote, &QLabel::clear);
+
     FillTable();
     CountPeriod();
-    resize(sizeHint().width() + 40, 640);
+    PlaceWindow();
+}
+
+void NormTableDialog::PlaceWindow() {
+    const QScreen* screen =
+        parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    // Room for the window manager's frame around the window.
+    const QRect area = screen->availableGeometry().adjusted(0, 0, -16, -40);
+    const int width = storedPlace_[2], height = storedPlace_[3];
+    if (width > 0 && height > 0) {
+        // The size and place the clerk gave it, as far as this screen has room for them.
+        const QSize size =
+            QSize(width, height).expandedTo(minimumSizeHint()).boundedTo(area.size());
+        resize(size);
+        const int left = std::clamp(storedPlace_[0], area.left(), area.right() - size.width());
+        const int top = std::clamp(storedPlace_[1], area.top(), area.bottom() - size.height());
+        move(left, top);
+        return;
+    }
+    // The first time: room for every column and row of the table, and for a scroll bar down
+    // where the screen is lower than the table.
+    ensurePolished();  // the table's fonts are those it is shown with
+    QHeaderView* columns = Table->horizontalHeader();
+    QHeaderView* rows = Table->verticalHeader();
+    columns->resizeSections(QHeaderView::ResizeToContents);
+    rows->resizeSections(QHeaderView::ResizeToContents);
+    const QSize whole(rows->sizeHint().width() + columns->length() + 2 * Table->frameWidth() +
+                          Table->verticalScrollBar()->sizeHint().width(),
+                      columns->sizeHint().height() + rows->length() + 2 * Table->frameWidth());
+    Table->setMinimumSize(whole);
+    if (QLayout* l = layout()) l->activate();
+    QSize wanted = minimumSizeHint();
+    // The period's wrapped line takes as many lines as it needs at that width.
+    if (QLayout* l = layout(); l && l->hasHeightForWidth())
+        wanted.setHeight(std::max(wanted.height(), l->totalHeightForWidth(wanted.width())));
+    Table->setMinimumSize(0, 0);
+    if (QLayout* l = layout()) l->activate();
+    resize(wanted.expandedTo(minimumSizeHint()).boundedTo(area.size()));
+}
+
+bool NormTableDialog::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == FromEdit || watched == ToEdit) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            CountPeriod();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 std::array<int, 4> NormTableDialog::Weeks() const {
@@ -273,7 +339,8 @@ void NormTableDialog::ShowMissing() {
 }
 
 QString NormTableDialog::TableText() const {
-    QString text = ToQ(KV_TEXT("Период"));
+    // The window's title first: it names the year.
+    QString text = windowTitle() + QLatin1Char('\n') + ToQ(KV_TEXT("Период"));
     for (int c = 0; c < Table->columnCount(); ++c)
         text += QLatin1Char('\t') +
                 Table->horizontalHeaderItem(c)->text().replace(QLatin1Char('\n'), ' ');
@@ -289,6 +356,9 @@ QString NormTableDialog::TableText() const {
 
 void NormTableDialog::CopyTable() {
     QApplication::clipboard()->setText(TableText());
+    CopyNote->setText(ToQ(KV_TEXT("Таблица за ") + std::to_string(year_) +
+                          KV_TEXT(" год скопирована в буфер обмена")));
+    copyNoteTimer_->start();
 }
 
 void NormTableDialog::OwnWeekChanged() {
@@ -299,13 +369,26 @@ void NormTableDialog::OwnWeekChanged() {
 void NormTableDialog::done(int result) {
     // The clerk's week is kept for the next time; a settings file that cannot be written is
     // said, and the window closes all the same.
-    if (OwnWeek->value() != storedWeek_) {
+    // So are the window's size and place; only what changed is written.
+    const std::array<int, 4> place = {x(), y(), width(), height()};
+    if (OwnWeek->value() != storedWeek_ || place != storedPlace_) {
         SettingsFile settings(SettingsPath());
         std::string error;
-        if (settings.WriteInteger(kSectionAny, kWeekKey, OwnWeek->value(), error))
-            storedWeek_ = OwnWeek->value();
-        else
+        const int week = OwnWeek->value();
+        const bool saved = settings.Update(
+            [&](SettingsFile& file) {
+                if (week != storedWeek_) file.Set(kSectionAny, kWeekKey, std::to_string(week));
+                for (std::size_t i = 0; i < place.size(); ++i)
+                    if (place[i] != storedPlace_[i])
+                        file.Set(kPlaceSection, kPlaceKeys[i], std::to_string(place[i]));
+            },
+            error);
+        if (saved) {
+            storedWeek_ = week;
+            storedPlace_ = place;
+        } else {
             ShowError(this, ToQ(error));
+        }
     }
     QDialog::done(result);
 }

@@ -17,6 +17,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class QTimer;
 class QTableWidget;
 
 namespace kv::ui {
@@ -37,7 +38,8 @@ class NormTableDialog : public QDialog {
     // Counts the period of the two fields; a bad date or a period the wrong way round gives a
     // message and leaves the fields as typed.
     void CountPeriod();
-    // The table as tab-separated lines with decimal commas, a header line first.
+    // The table as tab-separated lines with decimal commas, the window's title (which names
+    // the year) and a header line first.
     QString TableText() const;
     void CopyTable();
 
@@ -52,11 +54,16 @@ class NormTableDialog : public QDialog {
     QPushButton* CopyButton;
     QPushButton* PrintButton;
     QPushButton* CloseButton;
+    QLabel* CopyNote;  // says for a moment that the table was copied
 
   protected:
     void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Opens where the clerk left the window, at the size given it then; the first time as large
+    // as the table (on this screen).
+    void PlaceWindow();
     void OwnWeekChanged();
     void ShowMissing();
     std::string SettingsPath() const;
@@ -64,6 +71,8 @@ class NormTableDialog : public QDialog {
     kvCalendar& calendar_;
     int year_;
     int storedWeek_;
+    std::array<int, 4> storedPlace_{};  // left, top, width, height; 0 where none is stored
+    QTimer* copyNoteTimer_;
     std::string tableMissing_, periodMissing_;  // years without a file, as runs
 };
 

@@ -3,8 +3,12 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+#include <algorithm>
 
 #include "widgets/ui/qtext.h"
 
@@ -12,17 +16,42 @@ namespace kv::ui {
 
 namespace {
 
+// A box is at least as wide as its title needs in the window manager's bold caption font,
+// beside the frame's icon and buttons: a short question under the program's long name would
+// otherwise have its title cut.
+void WidenForTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    QFont caption = box.font();
+    caption.setBold(true);
+    const QFontMetrics metrics(caption);
+    int width = metrics.horizontalAdvance(box.windowTitle()) + 4 * metrics.height() + 48;
+    if (const QScreen* screen = box.screen())
+        width = std::min(width, screen->availableGeometry().width() - 40);
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+int Exec(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QString& text,
+         QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton) {
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setDefaultButton(defaultButton);
+    WidenForTitle(box);
+    return box.exec();
+}
+
 class QtDialogs final : public UserDialogs {
   public:
     void ShowError(QWidget* parent, const QString& text) override {
-        QMessageBox::critical(parent, MessageTitle(), text, QMessageBox::Ok);
+        Exec(QMessageBox::Critical, parent, MessageTitle(), text, QMessageBox::Ok, QMessageBox::Ok);
     }
     void ShowInformation(QWidget* parent, const QString& text) override {
-        QMessageBox::information(parent, MessageTitle(), text, QMessageBox::Ok);
+        Exec(QMessageBox::Information, parent, MessageTitle(), text, QMessageBox::Ok,
+             QMessageBox::Ok);
     }
     bool Confirm(QWidget* parent, const QString& title, const QString& text) override {
-        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                     QMessageBox::No) == QMessageBox::Yes;
+        return Exec(QMessageBox::Question, parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                    QMessageBox::No) == QMessageBox::Yes;
     }
     Answer AskYesNoCancel(QWidget* parent, const QString& title, const QString& text) override {
         // Russian whether or not Qt's own translation is installed.
@@ -41,6 +70,7 @@ class QtDialogs final : public UserDialogs {
                              : enterAnswer == Answer::No ? QMessageBox::No
                                                          : QMessageBox::Cancel);
         box.setEscapeButton(QMessageBox::Cancel);
+        WidenForTitle(box);
         switch (box.exec()) {
             case QMessageBox::Yes:
                 return Answer::Yes;

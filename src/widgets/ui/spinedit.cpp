@@ -67,4 +67,10 @@ QAbstractSpinBox::StepEnabled SpinEdit::stepEnabled() const {
     return StepUpEnabled | StepDownEnabled;
 }
 
+void FixSpinHeight(QAbstractSpinBox& spin) {
+    spin.setMinimumHeight(0);
+    spin.setMaximumHeight(QWIDGETSIZE_MAX);
+    spin.setFixedHeight(std::max(28, spin.minimumSizeHint().height()));
+}
+
 }  // namespace kv::ui

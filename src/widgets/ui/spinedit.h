@@ -41,4 +41,7 @@ class SpinEdit : public QAbstractSpinBox {
     int maximum_ = 0;
 };
 
+// The spin edits' height of 28 pixels, or what the font needs when it needs more.
+void FixSpinHeight(QAbstractSpinBox& spin);
+
 }  // namespace kv::ui

@@ -602,7 +602,10 @@ TEST(AboutBoxTest, ShowsTheNameVersionPictureAndLink) {
     EXPECT_EQ(about.Label6->text(), "Kronvel");
     EXPECT_EQ(about.Label7->text(), "Kronvel");
     EXPECT_EQ(about.Version->text(), "beta 2.04 (17.07.2001)");
-    EXPECT_EQ(about.size(), QSize(311, 275));
+    // The size it was drawn at, wider where the name needs it in this font: it is not cut.
+    EXPECT_EQ(about.height(), 275);
+    EXPECT_GE(about.width(), 311);
+    EXPECT_GE(about.ProductName->width(), about.ProductName->minimumSizeHint().width());
     ASSERT_NE(about.ProgramIcon->pixmap().isNull(), true);  // the JPEG decoded
     EXPECT_EQ(about.ProgramIcon->pixmap().size(), QSize(82, 114));
     EXPECT_EQ(about.Label1->text(), MakerUrl());

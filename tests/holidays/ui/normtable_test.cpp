@@ -144,12 +144,16 @@ TEST_F(ShortenedTest, TheTableOfTheYearAddsUpAndCopiesWithDecimalCommas) {
     EXPECT_EQ(cell(18, 7), "1929,4");
     EXPECT_TRUE(table.Table->horizontalHeaderItem(7)->text().contains("39"));
 
+    // The copy names its year, and the window says it copied.
+    EXPECT_TRUE(table.CopyNote->text().isEmpty());
     table.CopyTable();
     const QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 20);
-    EXPECT_EQ(lines[0].count('\t'), 8);
-    EXPECT_EQ(lines[19], ToQ(KV_TEXT("Год")) + "\t366\t248\t118\t5\t1979\t1780,6\t1185,4\t1929,4");
-    EXPECT_FALSE(lines[0].contains('\n'));
+    ASSERT_EQ(lines.size(), 21);
+    EXPECT_EQ(lines[0], table.windowTitle());
+    EXPECT_TRUE(lines[0].contains("2024")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1].count('\t'), 8);
+    EXPECT_EQ(lines[20], ToQ(KV_TEXT("Год")) + "\t366\t248\t118\t5\t1979\t1780,6\t1185,4\t1929,4");
+    EXPECT_TRUE(table.CopyNote->text().contains("2024")) << table.CopyNote->text().toStdString();
 
     table.accept();
     const SettingsFile settings(SettingsFilePath(folder));
