@@ -21,7 +21,9 @@
 #include "holidays/worknorm.h"
 #include "holidays/yearfile.h"
 #include "text/cp1251.h"
+#include "text/filelock.h"
 #include "text/strings.h"
+#include "text/systemcause.h"
 #include "text/textfile.h"
 
 namespace kv {
@@ -774,44 +776,117 @@ std::string DescribePublishedYear(const PublishedYear& y) {
     return text + KV_TEXT("отличается от встроенного календаря: ") + by;
 }
 
+namespace {
+
+std::function<void(int year)>& BeforeReplacing() {
+    static std::function<void(int year)> hook;
+    return hook;
+}
+
+std::string WriteFailure(int year, std::string cause) {
+    const std::string general = KV_TEXT("Не удалось записать файл праздников: ");
+    if (cause.starts_with(general)) cause.erase(0, general.size());
+    return KV_TEXT("Не удалось записать файл праздников за ") + std::to_string(year) +
+           KV_TEXT(" год: ") + cause;
+}
+
+// A year file of the import: its lines afterwards, and when they change, the new file written
+// and flushed under its temporary name, waiting to be put in place.
+struct PendingYear {
+    const PublishedYear* Year = nullptr;
+    HolidayList Lines;
+    std::unique_ptr<AtomicFileWriter> Writer;  // none when the file stays as it is
+};
+
+}  // namespace
+
+void SetBeforeReplacingForTesting(std::function<void(int year)> hook) {
+    BeforeReplacing() = std::move(hook);
+}
+
 ImportOutcome ImportPublishedCalendar(const PublishedCalendar& calendar,
                                       const std::function<std::string(int year)>& pathOf,
                                       bool keep) {
     ImportOutcome outcome;
-    // Every file is read before any is written: a file that cannot be read stops the whole
-    // import while nothing has changed yet.
+    const std::string unchanged = KV_TEXT(". Календарь не загружен, файлы не изменены");
+    // The lock of every folder the files lie in (one, as a rule), taken in one order.
+    std::map<std::string, std::string> folders;  // lock file -> a year file it guards
     for (const PublishedYear& y : calendar.Years) {
-        HolidayList lines;
+        const std::string path = pathOf(y.Year);
+        folders.emplace(LockPathFor(path), path);
+    }
+    std::vector<std::unique_ptr<FileLock>> locks;
+    for (const auto& [lockPath, path] : folders) {
+        auto& lock = locks.emplace_back(std::make_unique<FileLock>());
         std::string error;
-        if (ReadYearFile(pathOf(y.Year), lines, error) == YearFileState::Unreadable) {
-            outcome.Error = error + KV_TEXT(". Календарь не загружен, файлы не изменены");
-            return outcome;
+        switch (lock->Acquire(lockPath, error)) {
+            case FileLock::Outcome::Locked:
+                break;
+            case FileLock::Outcome::Busy:
+                outcome.Error = error + unchanged;
+                return outcome;
+            case FileLock::Outcome::Failed:
+                outcome.Error = KV_TEXT("Не удалось записать файл праздников: ") +
+                                FileReason(path, lock->Errno()) + unchanged;
+                return outcome;
         }
     }
-    // Each file is then changed under the data folder's lock, as it is at that moment: marks
-    // another writer saved since the first read stay where keeping asks for them, and a file
-    // left as it was is not written.
+    // Every file is read as it is now and, where its lines change, written in full and flushed
+    // to its temporary file; a failure up to here leaves every file as it was.
+    std::vector<PendingYear> pending;
     for (const PublishedYear& y : calendar.Years) {
-        const YearMarks published = PublishedYearMarks(y);
-        const YearFileUpdate update =
-            UpdateYearFile(pathOf(y.Year), [&](HolidayList& lines, YearFileState) {
-                FillYearLines(lines, y.Year, published, keep);
-            });
-        if (!update.Ok) {
-            std::string cause = update.Error;
-            const std::string general = KV_TEXT("Не удалось записать файл праздников: ");
-            if (cause.starts_with(general)) cause.erase(0, general.size());
-            outcome.Error = KV_TEXT("Не удалось записать файл праздников за ") +
-                            std::to_string(y.Year) + KV_TEXT(" год: ") + cause;
-            if (!outcome.Written.empty()) {
-                outcome.Error += KV_TEXT(". Уже записаны годы:");
-                for (const ImportedYear& w : outcome.Written)
-                    outcome.Error += " " + std::to_string(w.Year);
-            }
+        const std::string path = pathOf(y.Year);
+        PendingYear& p = pending.emplace_back();
+        p.Year = &y;
+        HolidayList before;
+        std::string error;
+        if (ReadYearFile(path, before, error) == YearFileState::Unreadable) {
+            outcome.Error = error + unchanged;
             return outcome;
         }
-        outcome.Written.push_back({y.Year, ReadYearMarks(update.Lines, y.Year)});
+        p.Lines = before;
+        FillYearLines(p.Lines, y.Year, PublishedYearMarks(y), keep);
+        if (p.Lines == before) continue;
+        p.Writer = std::make_unique<AtomicFileWriter>();
+        if (!p.Writer->Open(path, error) || !p.Writer->Write(JoinLinesCrLf(p.Lines), error) ||
+            !p.Writer->Prepare(error)) {
+            outcome.Error = WriteFailure(y.Year, error) + unchanged;
+            return outcome;
+        }
     }
+    // A writer that hung past the stale time has lost the lock to another: what it computed
+    // from what it read must not replace what the other wrote since.
+    for (const auto& lock : locks) {
+        if (!lock->StillHeld()) {
+            outcome.Error = KV_TEXT("Папка данных была занята слишком долго") + unchanged;
+            return outcome;
+        }
+    }
+    // Only renames now. One that fails puts back the years already replaced.
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        PendingYear& p = pending[i];
+        if (!p.Writer) continue;
+        if (BeforeReplacing()) BeforeReplacing()(p.Year->Year);
+        std::string error;
+        if (p.Writer->Commit(error)) continue;
+        outcome.Error = WriteFailure(p.Year->Year, error);
+        std::string kept;
+        for (std::size_t j = 0; j < i; ++j) {
+            PendingYear& done = pending[j];
+            if (!done.Writer || done.Writer->Restore(error)) continue;
+            kept += " " + std::to_string(done.Year->Year);
+            outcome.Written.push_back(
+                {done.Year->Year, ReadYearMarks(done.Lines, done.Year->Year)});
+        }
+        outcome.Error += kept.empty() ? unchanged
+                                      : KV_TEXT(
+                                            ". Календарь не загружен; прежние файлы не удалось "
+                                            "вернуть за годы:") +
+                                            kept;
+        return outcome;
+    }
+    for (const PendingYear& p : pending)
+        outcome.Written.push_back({p.Year->Year, ReadYearMarks(p.Lines, p.Year->Year)});
     outcome.Ok = true;
     return outcome;
 }

@@ -92,22 +92,25 @@ TableAgreement CompareWithTable(int year, const YearFigures& figures);
 // lie outside it.
 std::string DescribePublishedYear(const PublishedYear& year);
 
-// Writes the year files of a checked calendar: for each year, the lines of the file at
-// pathOf(year) get the year's marks as a fill does (keep: a day the file marks in any way keeps
-// exactly its marks). Every file is read first: when one exists but cannot be read, nothing is
-// written. Each file is then changed in the calendar's order under the data folder's lock, as it
-// is at that moment, and written atomically when its lines change.
+// Writes the year files of a checked calendar, all or nothing: for each year, the lines of the
+// file at pathOf(year) get the year's marks as a fill does (keep: a day the file marks in any way
+// keeps exactly its marks). Under the data folder's lock, every file is read as it is at that
+// moment, and every one whose lines change is written and flushed to its temporary file; only
+// when all are written are they put in place. A failure before that changes nothing; a failed
+// replacement puts back the years already replaced.
 struct ImportedYear {
     int Year = 0;
     YearMarks Marks;  // the marks now in the file (after keeping)
 };
 struct ImportOutcome {
     bool Ok = false;
-    std::vector<ImportedYear> Written;
-    std::string Error;  // why it stopped (code page 1251), naming the years already written
+    std::vector<ImportedYear> Written;  // every year when Ok; else those that could not be put back
+    std::string Error;                  // why it stopped (code page 1251)
 };
 ImportOutcome ImportPublishedCalendar(const PublishedCalendar& calendar,
                                       const std::function<std::string(int year)>& pathOf,
                                       bool keep);
+// For tests: called before each year's file is put in place.
+void SetBeforeReplacingForTesting(std::function<void(int year)> hook);
 
 }  // namespace kv

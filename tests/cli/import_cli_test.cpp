@@ -2,6 +2,7 @@
 // year on standard output, the totals check on standard error, and bad files that write nothing.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -127,6 +128,20 @@ TEST_F(ImportCli, BadFilesAndUsageWriteNothing) {
         EXPECT_NE(err_.find(c.Says), std::string::npos) << err_;
         EXPECT_EQ(err_.find('\n'), err_.size() - 1) << err_;
     }
+    EXPECT_EQ(Files("data"), before);
+}
+
+// A year file that may not be written stops the import before any file changes: the years
+// before it are not written either, and no year is printed.
+TEST_F(ImportCli, AYearThatCannotBeWrittenLeavesEveryYearAsItWas) {
+    Write("data/YE2024.ckv", "01:> 3\r\n");
+    Write("data/YE2026.ckv", "01:> 5\r\n");
+    ASSERT_EQ(::chmod(Path("data/YE2026.ckv").c_str(), 0444), 0);
+    const auto before = Files("data");
+    EXPECT_EQ(Import(FixturePath("open-data-2024-2026.csv")), 2);
+    EXPECT_EQ(out_, "");
+    EXPECT_NE(err_.find("за 2026 год"), std::string::npos) << err_;
+    EXPECT_NE(err_.find("Календарь не загружен, файлы не изменены"), std::string::npos) << err_;
     EXPECT_EQ(Files("data"), before);
 }
 

@@ -5,6 +5,7 @@
 #include "holidays/calendarimport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -387,6 +388,48 @@ TEST_F(CalendarImport, FilesOverTheLimitOrUnreadableYearFilesChangeNothing) {
     EXPECT_NE(Utf(outcome.Error).find("файлы не изменены"), std::string::npos)
         << Utf(outcome.Error);
     EXPECT_EQ(Snapshot(), before);
+}
+
+// An import is all or nothing: a year file that cannot be written stops it before any file is
+// replaced, and a replacement that fails puts back the years already replaced (one that was
+// there and one that was not).
+TEST_F(CalendarImport, AFailedWriteOrReplacementLeavesEveryYearAsItWas) {
+    Write(YearFile(2024), "01:> 3\r\n");
+    Write(YearFile(2026), "01:> 5\r\n");
+    const std::string last = PathOf(YearFile(2026));
+    const auto before = Snapshot();
+    PublishedCalendar calendar;
+    std::string error;
+    ASSERT_TRUE(ParsePublishedCalendar(Fixture("open-data-2024-2026.csv"), calendar, error));
+    struct Hook {
+        ~Hook() { SetBeforeReplacingForTesting({}); }
+    } resetHook;
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late ? "protected before its rename" : "protected from the start");
+        if (late) {
+            SetBeforeReplacingForTesting([&](int year) {
+                if (year == 2026) {
+                    ASSERT_EQ(::chmod(last.c_str(), 0444), 0);
+                }
+            });
+        } else {
+            ASSERT_EQ(::chmod(last.c_str(), 0444), 0);
+        }
+        const ImportOutcome outcome = ImportPublishedCalendar(calendar, PathIn(Dir()), false);
+        ASSERT_EQ(::chmod(last.c_str(), 0644), 0);
+        EXPECT_FALSE(outcome.Ok);
+        EXPECT_TRUE(outcome.Written.empty());
+        const std::string says = Utf(outcome.Error);
+        EXPECT_NE(says.find("за 2026 год"), std::string::npos) << says;
+        EXPECT_NE(says.find("Календарь не загружен, файлы не изменены"), std::string::npos) << says;
+        EXPECT_EQ(says.find("Уже записаны"), std::string::npos) << says;
+        EXPECT_EQ(Snapshot(), before);
+    }
+    SetBeforeReplacingForTesting({});
+    const ImportOutcome outcome = ImportPublishedCalendar(calendar, PathIn(Dir()), false);
+    ASSERT_TRUE(outcome.Ok) << Utf(outcome.Error);
+    EXPECT_EQ(outcome.Written.size(), 3u);
+    EXPECT_EQ(Snapshot().size(), 3u);
 }
 
 }  // namespace
