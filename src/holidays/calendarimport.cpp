@@ -891,4 +891,17 @@ ImportOutcome ImportPublishedCalendar(const PublishedCalendar& calendar,
     return outcome;
 }
 
+PublishedSummary SummarisePublishedCalendar(const PublishedCalendar& calendar) {
+    PublishedSummary summary;
+    for (const PublishedYear& y : calendar.Years) {
+        summary.Years.push_back(y.Year);
+        const YearMarks marks = PublishedYearMarks(y);
+        YearMarks official;
+        if (OfficialYearMarks(y.Year, official) == OfficialSource::Table && marks != official)
+            summary.DifferFromTable.push_back(y.Year);
+        if (!CheckStatedTotals(y, marks).empty()) summary.TotalsDisagree.push_back(y.Year);
+    }
+    return summary;
+}
+
 }  // namespace kv

@@ -92,6 +92,15 @@ TableAgreement CompareWithTable(int year, const YearFigures& figures);
 // lie outside it.
 std::string DescribePublishedYear(const PublishedYear& year);
 
+// The years of a calendar for the short part of its confirmation: all of them, those of the
+// built-in table that the file marks otherwise, and those whose stated totals its days do not give.
+struct PublishedSummary {
+    std::vector<int> Years;
+    std::vector<int> DifferFromTable;
+    std::vector<int> TotalsDisagree;
+};
+PublishedSummary SummarisePublishedCalendar(const PublishedCalendar& calendar);
+
 // Writes the year files of a checked calendar, all or nothing: for each year, the lines of the
 // file at pathOf(year) get the year's marks as a fill does (keep: a day the file marks in any way
 // keeps exactly its marks). Under the data folder's lock, every file is read as it is at that

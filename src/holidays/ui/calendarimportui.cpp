@@ -2,9 +2,11 @@
 
 #include <QFile>
 #include <QStringList>
+#include <vector>
 
 #include "holidays/calendarimport.h"
 #include "holidays/kvcalendar.h"
+#include "holidays/worknorm.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/qtext.h"
 
@@ -39,15 +41,16 @@ bool ImportCalendarFile(QWidget* parent, kvCalendar& calendar) {
         return false;
     }
 
-    std::string text =
-        KV_TEXT("В файле ") +
-        std::string(published.Years.size() == 1 ? KV_TEXT("год:") : KV_TEXT("годы:"));
-    bool anyMarks = false;
+    // The short part first, so that the buttons and the warnings are always on the screen; the
+    // years one by one below it, in a list that scrolls.
+    const PublishedSummary summary = SummarisePublishedCalendar(published);
+    std::vector<int> marked;
+    std::string list;
     for (const PublishedYear& y : published.Years) {
-        text += "\n" + DescribePublishedYear(y);
+        list += (list.empty() ? "" : "\n") + DescribePublishedYear(y);
         if (YearFileHasMarks(calendar, y.Year)) {
-            anyMarks = true;
-            text += KV_TEXT("; в файле праздников уже есть отметки");
+            marked.push_back(y.Year);
+            list += KV_TEXT("; в файле праздников уже есть отметки");
         }
     }
     std::string totals;
@@ -56,18 +59,41 @@ bool ImportCalendarFile(QWidget* parent, kvCalendar& calendar) {
         if (!differences.empty()) totals += "\n" + differences;
     }
     if (!totals.empty())
-        text += KV_TEXT("\n\nИтоги, указанные в файле, не сходятся с его днями:") + totals;
+        list += KV_TEXT("\n\nИтоги, указанные в файле, не сходятся с его днями:") + totals;
+
+    const auto counted = [](const std::vector<int>& years) {
+        return std::to_string(years.size()) + " (" + YearRunsText(years) + ")";
+    };
+    std::string text = KV_TEXT("Лет в файле: ") + counted(summary.Years) + ".";
+    text += summary.DifferFromTable.empty()
+                ? KV_TEXT("\nГоды встроенного календаря совпадают с ним.")
+                : KV_TEXT("\nОтличаются от встроенного календаря: ") +
+                      counted(summary.DifferFromTable) + ".";
+    if (!summary.TotalsDisagree.empty())
+        text += KV_TEXT("\nИтоги, указанные в файле, не сходятся с его днями: ") +
+                counted(summary.TotalsDisagree) + ".";
+    if (!marked.empty())
+        text += KV_TEXT("\nВ файлах праздников уже есть отметки: ") + counted(marked) + ".";
+    const bool warning = !summary.DifferFromTable.empty() || !summary.TotalsDisagree.empty();
 
     bool keep = false;
-    if (anyMarks) {
-        const auto answer = Dialogs().AskYesNoCancel(
+    if (!marked.empty()) {
+        // Enter takes the answer that loses none of the clerk's marks, as the fill's question.
+        const auto answer = Dialogs().AskWithList(
             parent, title,
-            ToQ(text + KV_TEXT("\n\nДа - заменить отметки этих лет днями из файла.\n"
-                               "Нет - оставить свои отметки и добавить дни из файла на "
-                               "остальные дни.\nОтмена - ничего не менять.")));
+            ToQ(text + KV_TEXT("\n\nЗаменить - заменить отметки этих лет днями из файла.\n"
+                               "Оставить мои и добавить - оставить свои отметки и добавить дни "
+                               "из файла на остальные дни.\nОтмена - ничего не менять.")),
+            ToQ(list), warning,
+            {ToQ(KV_TEXT("Заменить")), ToQ(KV_TEXT("Оставить мои и добавить")),
+             ToQ(KV_TEXT("Отмена"))},
+            UserDialogs::Answer::No);
         if (answer == UserDialogs::Answer::Cancel) return false;
         keep = answer == UserDialogs::Answer::No;
-    } else if (!Dialogs().Confirm(parent, title, ToQ(text + KV_TEXT("\n\nЗагрузить календарь?")))) {
+    } else if (Dialogs().AskWithList(parent, title, ToQ(text + KV_TEXT("\n\nЗагрузить календарь?")),
+                                     ToQ(list), warning,
+                                     {ToQ(KV_TEXT("Загрузить")), ToQ(KV_TEXT("Отмена"))},
+                                     UserDialogs::Answer::Cancel) != UserDialogs::Answer::Yes) {
         return false;
     }
 

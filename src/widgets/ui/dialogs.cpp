@@ -1,13 +1,18 @@
 #include "widgets/ui/dialogs.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QStyle>
 #include <algorithm>
 
 #include "widgets/ui/qtext.h"
@@ -38,6 +43,80 @@ int Exec(QMessageBox::Icon icon, QWidget* parent, const QString& title, const QS
     box.setDefaultButton(defaultButton);
     WidenForTitle(box);
     return box.exec();
+}
+
+// The box of AskWithList: icon and text at the top, the list below them in a read-only text
+// area that scrolls, the buttons at the bottom; never taller than the screen.
+UserDialogs::Answer AskWithListBox(QWidget* parent, const QString& title, const QString& text,
+                                   const QString& list, bool warning, const QStringList& words,
+                                   UserDialogs::Answer enterAnswer) {
+    using Answer = UserDialogs::Answer;
+    QDialog box(parent);
+    box.setObjectName(QStringLiteral("AskWithList"));
+    box.setWindowTitle(title);
+    auto* icon = new QLabel(&box);
+    const int iconSize = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    icon->setPixmap(
+        box.style()
+            ->standardIcon(warning ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxQuestion,
+                           nullptr, &box)
+            .pixmap(iconSize, iconSize));
+    icon->setObjectName(warning ? QStringLiteral("warning") : QStringLiteral("question"));
+    auto* summary = new QLabel(text, &box);
+    summary->setObjectName(QStringLiteral("summary"));
+    summary->setWordWrap(true);
+    summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* lines = new QPlainTextEdit(list, &box);
+    lines->setObjectName(QStringLiteral("list"));
+    lines->setReadOnly(true);
+    lines->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    auto* buttons = new QDialogButtonBox(&box);
+    Answer answer = Answer::Cancel;
+    const Answer answers[] = {Answer::Yes, Answer::No, Answer::Cancel};
+    const bool twoWords = words.size() == 2;
+    for (int i = 0; i < words.size() && i < 3; ++i) {
+        const Answer a = twoWords && i == 1 ? Answer::Cancel : answers[i];
+        QPushButton* b =
+            buttons->addButton(words[i], a == Answer::Cancel ? QDialogButtonBox::RejectRole
+                                                             : QDialogButtonBox::AcceptRole);
+        b->setAutoDefault(false);
+        if (a == enterAnswer) {
+            b->setDefault(true);
+            b->setFocus();
+        }
+        QObject::connect(b, &QPushButton::clicked, &box, [&box, &answer, a] {
+            answer = a;
+            a == Answer::Cancel ? box.reject() : box.accept();
+        });
+    }
+    auto* layout = new QGridLayout(&box);
+    layout->addWidget(icon, 0, 0, Qt::AlignTop);
+    layout->addWidget(summary, 0, 1);
+    layout->addWidget(lines, 1, 0, 1, 2);
+    layout->addWidget(buttons, 2, 0, 1, 2);
+    layout->setColumnStretch(1, 1);
+    layout->setRowStretch(1, 1);
+    // As wide as the list's longest line and as tall as the list, up to most of the screen;
+    // the rest scrolls.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QFontMetrics metrics(lines->font());
+    int widest = 0;
+    for (const QString& line : list.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    box.setMinimumWidth(std::min(std::clamp(widest + 80, 60 * metrics.averageCharWidth(), 960),
+                                 room.width() * 9 / 10));
+    box.setMaximumSize(room.size() * 9 / 10);
+    const int shown = std::clamp(static_cast<int>(list.count(QLatin1Char('\n'))) + 1, 4, 20);
+    lines->setMinimumHeight(4 * metrics.lineSpacing());
+    box.adjustSize();
+    QSize size = box.size();
+    size.rheight() += (shown - 4) * metrics.lineSpacing();
+    size = size.boundedTo(QSize(room.width() * 9 / 10, room.height() * 8 / 10));
+    box.resize(size);
+    // Escape, or closing the box, cancels.
+    if (box.exec() != QDialog::Accepted) return Answer::Cancel;
+    return answer;
 }
 
 class QtDialogs final : public UserDialogs {
@@ -80,6 +159,11 @@ class QtDialogs final : public UserDialogs {
                 return Answer::Cancel;
         }
     }
+    Answer AskWithList(QWidget* parent, const QString& title, const QString& text,
+                       const QString& list, bool warning, const QStringList& words,
+                       Answer enterAnswer) override {
+        return AskWithListBox(parent, title, text, list, warning, words, enterAnswer);
+    }
     QString OpenFile(QWidget* parent, const QString& title, const QString& proposedPath,
                      const QStringList& filters, const QString& selectedFilter) override {
         QString selected = selectedFilter;
@@ -102,6 +186,14 @@ UserDialogs* g_dialogs = nullptr;
 QString* g_messageTitle = nullptr;
 
 }  // namespace
+
+UserDialogs::Answer UserDialogs::AskWithList(QWidget* parent, const QString& title,
+                                             const QString& text, const QString& list, bool,
+                                             const QStringList& words, Answer enterAnswer) {
+    const QString whole = text + QStringLiteral("\n\n") + list;
+    if (words.size() == 2) return Confirm(parent, title, whole) ? Answer::Yes : Answer::Cancel;
+    return AskThreeWay(parent, title, whole, words, enterAnswer);
+}
 
 UserDialogs& Dialogs() {
     return g_dialogs ? *g_dialogs : RealDialogs();

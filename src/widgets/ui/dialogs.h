@@ -28,6 +28,14 @@ class UserDialogs {
                                const QStringList& /*words*/, Answer /*enterAnswer*/) {
         return AskYesNoCancel(parent, title, text);
     }
+    // A question that fits the screen whatever it lists: the short text first, with a warning
+    // icon when warning, then the list (one item a line) in a scrolling area. words name the
+    // buttons for Yes, No and Cancel, or for Yes and Cancel alone; Enter gives enterAnswer,
+    // Escape Cancel. A stand-in may take it as AskThreeWay (with two words: Confirm) of the
+    // short text and the list.
+    virtual Answer AskWithList(QWidget* parent, const QString& title, const QString& text,
+                               const QString& list, bool warning, const QStringList& words,
+                               Answer enterAnswer);
     // File dialogs: the chosen path, or an empty text when cancelled.
     virtual QString OpenFile(QWidget* parent, const QString& title, const QString& proposedPath,
                              const QStringList& filters, const QString& selectedFilter) = 0;

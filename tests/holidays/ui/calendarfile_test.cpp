@@ -4,22 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 
+#include "holidays/daymask.h"
 #include "holidays/officialcalendar.h"
 #include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
@@ -33,6 +37,10 @@ namespace kv::ui {
 namespace {
 
 using testing::ReadFile;
+
+QString Q(const std::string& text1251) {
+    return ToQ(text1251);
+}
 
 QString Fixture(const char* name) {
     return QString::fromUtf8(KV_TEST_DATA_DIR) + "/calendars/" + QString::fromUtf8(name);
@@ -108,6 +116,143 @@ TEST_F(CalendarFileTest, MarksAlreadyThereAskToReplaceOrKeepAndCancelWritesNothi
     dialogs.threeWayAnswer = UserDialogs::Answer::Yes;  // replace them
     page->ImportButton->click();
     EXPECT_TRUE(ReadFile(Path("YE2025.ckv")).startsWith("05:> 1 2 8 9\r\n"));
+}
+
+// The real question of the import, answered by a key once it is up: what it showed, and how
+// it was answered. The file dialog stays the recording one.
+struct ShownQuestion {
+    QStringList words;
+    QString enterWord;
+    QString summary;
+    QString list;
+    QString icon;
+    QRect frame;   // the box on the screen
+    QRect screen;  // the room the screen gives
+    bool buttonsInside = true;
+};
+
+class RealQuestion : public testing::RecordingDialogs {
+  public:
+    Answer AskWithList(QWidget* parent, const QString& title, const QString& text,
+                       const QString& list, bool warning, const QStringList& words,
+                       Answer enterAnswer) override {
+        QTimer press;
+        press.setInterval(10);
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!box || box->objectName() != QLatin1String("AskWithList")) return;
+            press.stop();
+            for (QPushButton* b : box->findChildren<QPushButton*>()) {
+                shown.words << b->text();
+                if (b->isDefault()) shown.enterWord = b->text();
+                shown.buttonsInside =
+                    shown.buttonsInside && b->isVisible() &&
+                    box->rect().contains(QRect(b->mapTo(box, QPoint()), b->size()));
+            }
+            if (auto* l = box->findChild<QLabel*>(QStringLiteral("summary")))
+                shown.summary = l->text();
+            if (auto* e = box->findChild<QPlainTextEdit*>(QStringLiteral("list")))
+                shown.list = e->toPlainText();
+            for (const char* name : {"warning", "question"})
+                if (box->findChild<QLabel*>(QString::fromLatin1(name))) shown.icon = name;
+            shown.frame = box->frameGeometry();
+            shown.screen = box->screen()->availableGeometry();
+            QTest::keyClick(box, key);
+        });
+        press.start();
+        SetDialogs(nullptr);
+        const Answer answer =
+            Dialogs().AskWithList(parent, title, text, list, warning, words, enterAnswer);
+        SetDialogs(this);
+        return answer;
+    }
+    Qt::Key key = Qt::Key_Return;
+    ShownQuestion shown;
+};
+
+TEST_F(CalendarFileTest, EnterOnTheImportQuestionKeepsTheClerksMarksAndEscapeChangesNothing) {
+    QFile own(Path("YE2025.ckv"));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("12:> 15\r\n");  // a Monday the clerk marked
+    own.close();
+    RealQuestion real;
+    real.openAnswer = Fixture("calendar-2025.xml");
+    real.key = Qt::Key_Escape;
+    page->ImportButton->click();
+    EXPECT_EQ(ReadFile(Path("YE2025.ckv")), "12:> 15\r\n");
+    EXPECT_TRUE(real.infos.isEmpty());
+    QStringList words = real.shown.words;
+    words.sort();
+    QStringList expected = {Q(KV_TEXT("Заменить")), Q(KV_TEXT("Оставить мои и добавить")),
+                            Q(KV_TEXT("Отмена"))};
+    expected.sort();
+    EXPECT_EQ(words, expected);
+    EXPECT_EQ(real.shown.enterWord, Q(KV_TEXT("Оставить мои и добавить")));
+
+    real.key = Qt::Key_Return;
+    page->ImportButton->click();
+    const QByteArray kept = ReadFile(Path("YE2025.ckv"));
+    EXPECT_TRUE(kept.startsWith("12:> 15 31\r\n01:> 1 2 3 4 5 6 7 8\r\n")) << kept.toStdString();
+    EXPECT_EQ(real.infos.size(), 1);
+}
+
+// An open-data table of 2000-2026 from the built-in calendar, in which 2024 leaves 8 March a
+// working day and 2025 states 244 working days (its days give 247).
+QByteArray ManyYearsCsv() {
+    QByteArray csv = QString::fromUtf8(
+                         "Год/Месяц,Январь,Февраль,Март,Апрель,Май,Июнь,Июль,"
+                         "Август,Сентябрь,Октябрь,Ноябрь,Декабрь,"
+                         "\"Всего рабочих дней\"\n")
+                         .toUtf8();
+    for (int year = 2000; year <= 2026; ++year) {
+        YearMarks marks;
+        EXPECT_EQ(OfficialYearMarks(year, marks), OfficialSource::Table);
+        if (year == 2024) marks[3].Holidays &= ~(MonthHolidays{1} << 8);
+        csv += QByteArray::number(year);
+        for (int month = 1; month <= 12; ++month) {
+            const MonthMarks& m = marks[month];
+            const MonthHolidays off = m.Holidays | (WeekendDays(year, month) & ~m.Working);
+            QStringList days;
+            for (int d = 1; d <= MonthLength(year, month); ++d) {
+                const MonthHolidays bit = MonthHolidays{1} << d;
+                if (off & bit)
+                    days << QString::number(d);
+                else if (m.Shortened & bit)
+                    days << QString::number(d) + "*";
+            }
+            csv += ",\"" + days.join(',').toUtf8() + "\"";
+        }
+        csv += year == 2025 ? ",244\n" : ",\n";
+    }
+    return csv;
+}
+
+TEST_F(CalendarFileTest, AQuestionOfManyYearsFitsTheScreenAndSumsUpWhatDiffers) {
+    QFile csv(Path("many.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+    csv.write(ManyYearsCsv());
+    csv.close();
+    RealQuestion real;
+    real.openAnswer = Path("many.csv");
+    real.key = Qt::Key_Escape;
+    page->ImportButton->click();
+    ASSERT_FALSE(real.shown.words.isEmpty()) << real.errors.join("|").toStdString();
+    const ShownQuestion& q = real.shown;
+    for (const char* part :
+         {"Лет в файле: 27 (2000-2026).", "Отличаются от встроенного календаря: 1 (2024).",
+          "Итоги, указанные в файле, не сходятся с его днями: 1 (2025)."})
+        EXPECT_TRUE(q.summary.contains(QString::fromUtf8(part))) << q.summary.toStdString();
+    EXPECT_EQ(q.icon, "warning");
+    EXPECT_TRUE(q.list.contains(QString::fromUtf8("2024: рабочих дней 249")))
+        << q.list.toStdString();
+    EXPECT_TRUE(q.list.contains(QString::fromUtf8("2026: рабочих дней 247")));
+    EXPECT_TRUE(q.list.contains(QString::fromUtf8("рабочих дней: в файле 244")))
+        << q.list.toStdString();
+    EXPECT_TRUE(q.screen.contains(q.frame)) << q.frame.height() << " > " << q.screen.height();
+    EXPECT_TRUE(q.buttonsInside);
+    // Without marks of the clerk's there is nothing to keep: Enter does not load.
+    EXPECT_EQ(q.enterWord, Q(KV_TEXT("Отмена")));
+    EXPECT_EQ(QDir(dir.path()).entryList({"*.ckv"}, QDir::Files), QStringList{});
 }
 
 TEST_F(CalendarFileTest, ABadFileIsRefusedWithItsLineAndNothingIsWritten) {

@@ -2,6 +2,7 @@
 // A stand-in for the program's message boxes and file dialogs: it records what the window says
 // and answers file dialogs with prepared paths, so a window test never blocks on a modal box.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +25,17 @@ class RecordingDialogs : public UserDialogs {
         questions << text;
         return threeWayAnswer;
     }
+    // Recorded as one question of the short text and the list, answered as the questions of
+    // Confirm (two words) or AskYesNoCancel.
+    Answer AskWithList(QWidget*, const QString&, const QString& text, const QString& list,
+                       bool warning, const QStringList& words, Answer enterAnswer) override {
+        questions << text + QStringLiteral("\n\n") + list;
+        listWords << words;
+        listWarnings << warning;
+        listEnterAnswers << enterAnswer;
+        if (words.size() == 2) return confirmAnswer ? Answer::Yes : Answer::Cancel;
+        return threeWayAnswer;
+    }
     QString OpenFile(QWidget*, const QString&, const QString&, const QStringList&,
                      const QString&) override {
         return openAnswer;
@@ -35,6 +47,9 @@ class RecordingDialogs : public UserDialogs {
     QStringList errors;
     QStringList infos;
     QStringList questions;
+    QList<QStringList> listWords;  // the buttons of each AskWithList
+    QList<bool> listWarnings;
+    QList<Answer> listEnterAnswers;
     bool confirmAnswer = true;
     Answer threeWayAnswer = Answer::Cancel;
     QString openAnswer;
