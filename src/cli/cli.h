@@ -24,6 +24,7 @@ inline constexpr int kBadUsage = 2;  // bad usage, or a file that cannot be read
 // Thrown by the helpers below for bad usage; main() prints "kronvel-cli: <message>" and exits 2.
 struct UsageError {
     std::string Message;
+    bool NamesOption = false;  // a wrong option: main() points to the command's --help
 };
 
 struct ParsedArgs {
@@ -37,10 +38,11 @@ struct ParsedArgs {
     std::optional<std::string> Last(std::initializer_list<std::string_view> flags) const;
 };
 
-// Options may stand anywhere; "--" ends them; an argument that starts with "-" and is not a
-// known option is positional ("-5", "-1/2/3", and "--other" too). valueOptions take the next
-// argument
-// ("--dir DIR" or "--dir=DIR").
+// Options may stand anywhere; valueOptions take the next argument ("--dir DIR") or the text
+// after "=" ("--dir=DIR"). Data stay data: every argument after "--", "-" alone (standard
+// input) and an argument that starts with "-" and a digit ("-5", "-1/02/03"). Any other
+// argument that starts with "-" and is no option of the command is bad usage (UsageError
+// naming it), as is a value given to an option that takes none.
 ParsedArgs ParseArgs(const std::vector<std::string>& args,
                      const std::vector<std::string>& flagOptions,
                      const std::vector<std::string>& valueOptions);
@@ -48,6 +50,13 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args,
 // For a message about the number of arguments: a note naming the first argument that looks like
 // an option but is none (a mistyped "--no-holiday"); empty when there is none.
 std::string NotAnOptionHint(const ParsedArgs& parsed);
+
+// A date typed on the command line: YYYY-MM-DD (as `date -I` prints it) becomes dd.mm.yyyy for
+// its field; any other text stays as typed.
+std::string TypedDate(const std::string& typed);
+// A date as a command prints it (code page 1251): with iso, a text that reads as a date is
+// written YYYY-MM-DD; anything else (a "?", a period) stays as it is.
+std::string DateOutput(const std::string& text1251, bool iso);
 
 // A whole number option within [lo, hi]; throws UsageError otherwise.
 int IntOption(const ParsedArgs& parsed, const std::string& name, int fallback, int lo, int hi);
@@ -74,6 +83,9 @@ void UseDataFolder(const std::string& folder, const std::string& givenDir, bool 
 
 // Code page 1251 text to UTF-8 lines on a stream.
 void PrintLine(std::ostream& out, std::string_view text1251);
+
+// Reads standard input to its end, or up to limit bytes. False and a reason (code page 1251).
+bool ReadStandardInput(std::string& bytes, std::size_t limit, std::string& error);
 
 // FILE as messages name it: "-" is standard input.
 std::string FileLabel(const std::string& file);

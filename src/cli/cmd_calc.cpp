@@ -12,7 +12,7 @@
 namespace kv::cli {
 
 int RunCalc(const std::vector<std::string>& args) {
-    const ParsedArgs parsed = ParseArgs(args, {"--holidays", "--no-holidays", "--periods"},
+    const ParsedArgs parsed = ParseArgs(args, {"--holidays", "--no-holidays", "--periods", "--iso"},
                                         {"--dir", "--mode", "--rule"});
     if (parsed.Positional.size() != 3)
         throw UsageError{
@@ -28,8 +28,13 @@ int RunCalc(const std::vector<std::string>& args) {
     choices.Periods = parsed.Has("--periods");
     const std::string dir = DataDir(parsed);
 
-    CalcFields fields{Utf8ToCp1251(parsed.Positional[0]), Utf8ToCp1251(parsed.Positional[1]),
-                      Utf8ToCp1251(parsed.Positional[2]), std::string()};
+    // A date typed YYYY-MM-DD goes into its field as dd.mm.yyyy; periods are no dates.
+    const auto field = [&](std::size_t i) {
+        return Utf8ToCp1251(choices.Periods ? parsed.Positional[i]
+                                            : TypedDate(parsed.Positional[i]));
+    };
+    CalcFields fields{field(0), Utf8ToCp1251(parsed.Positional[1]), field(2), std::string()};
+    const bool iso = parsed.Has("--iso") && !choices.Periods;
 
     // The holiday calendar only reads the year files in DIR: nothing is ever written there.
     kvCalendar calendar(Today(), dir);
@@ -38,9 +43,9 @@ int RunCalc(const std::vector<std::string>& args) {
     NoteMissingYearFiles(calendar);
     const CalcMessage message = Calculate(fields, choices, calendar);
 
-    PrintLine(std::cout, "Date1=" + fields.Date1);
+    PrintLine(std::cout, "Date1=" + DateOutput(fields.Date1, iso));
     PrintLine(std::cout, "DayCount=" + fields.DayCount);
-    PrintLine(std::cout, "Date2=" + fields.Date2);
+    PrintLine(std::cout, "Date2=" + DateOutput(fields.Date2, iso));
     PrintLine(std::cout, "Result=" + fields.Result);
     PrintLine(std::cout, "YMD=" + YmdDisplay(fields.DayCount));
     std::cout.flush();

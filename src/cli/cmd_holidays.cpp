@@ -66,7 +66,11 @@ int Import(const std::vector<std::string>& rest, const char* form) {
                          NotAnOptionHint(parsed)};
     PublishedCalendar published;
     std::string error;
-    if (!ReadPublishedCalendar(parsed.Positional[0], published, error)) {
+    std::string bytes;
+    const std::string& file = parsed.Positional[0];
+    if (file == "-" ? !ReadStandardInput(bytes, kMaxPublishedCalendarSize + 1, error) ||
+                          !ParsePublishedCalendar(bytes, published, error)
+                    : !ReadPublishedCalendar(file, published, error)) {
         PrintLine(std::cerr, "kronvel-cli: " + error);
         return kBadUsage;
     }

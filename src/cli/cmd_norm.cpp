@@ -54,7 +54,8 @@ int YearArgument(const std::string& text) {
     return year;
 }
 
-Date DateArgument(const std::string& text) {
+Date DateArgument(const std::string& typed) {
+    const std::string text = TypedDate(typed);
     Date date;
     if (!TextToDate(Utf8ToCp1251(text), date))
         throw Bad(KV_TEXT("неверная дата \"") + Utf8ToCp1251(text) +
@@ -76,11 +77,11 @@ std::string Line(const std::string& period, const NormDays& days, const std::vec
 }  // namespace
 
 int RunNorm(const std::vector<std::string>& args) {
-    const ParsedArgs parsed = ParseArgs(args, {}, {"--dir", "--week"});
+    const ParsedArgs parsed = ParseArgs(args, {"--iso"}, {"--dir", "--week"});
     if (parsed.Positional.size() != 1 && parsed.Positional.size() != 2)
         throw UsageError{
             "команде norm нужен год YEAR или даты FROM и TO: norm [--dir DIR] [--week H]... "
-            "YEAR|FROM TO" +
+            "[--iso] YEAR|FROM TO" +
             NotAnOptionHint(parsed)};
     const std::vector<int> weeks = WeekOptions(parsed);
     const bool wholeYear = parsed.Positional.size() == 1;
@@ -120,7 +121,10 @@ int RunNorm(const std::vector<std::string>& args) {
         DayCounts counts;
         ok = calendar.CountDaysInRange(from.Year, from.Month, from.Day, to.Year, to.Month, to.Day,
                                        counts);
-        out += Line(DateToText(from) + "-" + DateToText(to), NormDaysOf(counts), weeks) + "\n";
+        const bool iso = parsed.Has("--iso");
+        const std::string period =
+            DateOutput(DateToText(from), iso) + (iso ? "/" : "-") + DateOutput(DateToText(to), iso);
+        out += Line(period, NormDaysOf(counts), weeks) + "\n";
     }
     if (!ok) {
         const std::string& error =

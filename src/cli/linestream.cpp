@@ -38,6 +38,23 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
+bool ReadStandardInput(std::string& bytes, std::size_t limit, std::string& error) {
+    bytes.clear();
+    std::vector<char> block(std::size_t{1} << 16);
+    while (bytes.size() < limit) {
+        const ssize_t n =
+            ::read(STDIN_FILENO, block.data(), std::min(block.size(), limit - bytes.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = KV_TEXT("стандартный ввод: ") + SystemCause(errno);
+            return false;
+        }
+        if (n == 0) break;
+        bytes.append(block.data(), static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
 std::string FileLabel(const std::string& file) {
     return file == "-" ? std::string("стандартный ввод") : file;
 }

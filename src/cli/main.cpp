@@ -8,6 +8,7 @@
 #include <iostream>
 #include <new>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -42,12 +43,13 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"calc",
          "calc [--dir DIR] [--mode 0|1|2] [--rule -1|0|1|2|3] [--holidays|--no-holidays]\n"
-         "     [--periods] DATE1 DAYCOUNT DATE2\n",
+         "     [--periods] [--iso] DATE1 DAYCOUNT DATE2\n",
          "Один расчет страницы калькулятора по трем полям, как они введены (\"\" - пустое\n"
          "поле); печатает строки Date1, DayCount, Date2, Result и YMD.\n"
          "  --mode N           0 Дата2 по Дате1 и числу дней (по умолчанию), 1 число дней между\n"
          "                     двумя датами, 2 Дата1 по Дате2 и числу дней\n"
-         "  --periods          в полях периоды (годы/месяцы/дни), а не даты\n",
+         "  --periods          в полях периоды (годы/месяцы/дни), а не даты\n"
+         "  --iso              печатать даты в виде ГГГГ-ММ-ДД\n",
          RunCalc},
         {"month", "month [--dir DIR] YEAR MONTH\n",
          "Число рабочих дней, суббот, воскресений, праздников, рабочих суббот и воскресений\n"
@@ -86,8 +88,8 @@ const std::vector<Command>& Commands() {
          "                     на остальные дни (по умолчанию: заменить их)\n",
          RunHolidays},
         {"norm",
-         "norm [--dir DIR] [--week H]... YEAR\n"
-         "norm [--dir DIR] [--week H]... FROM TO\n",
+         "norm [--dir DIR] [--week H]... [--iso] YEAR\n"
+         "norm [--dir DIR] [--week H]... [--iso] FROM TO\n",
          "Норма рабочего времени по производственному календарю, через табуляцию: для YEAR -\n"
          "месяцы 01-12, кварталы Q1-Q4, полугодия H1, H2 и год; для FROM TO (даты dd.mm.yyyy\n"
          "или dd.mm.yy) - этот период. Столбцы: календарные дни, рабочие дни, выходные и\n"
@@ -96,7 +98,8 @@ const std::vector<Command>& Commands() {
          "праздники учитываются при любых настройках; год без файла года считается без\n"
          "праздников и называется в стандартном потоке ошибок.\n"
          "  --week H           норма недели в H часов, H от 1 до 40; можно повторять, столбцы\n"
-         "                     идут в заданном порядке (по умолчанию: 40)\n",
+         "                     идут в заданном порядке (по умолчанию: 40)\n"
+         "  --iso              период FROM TO в виде ГГГГ-ММ-ДД/ГГГГ-ММ-ДД\n",
          RunNorm},
     };
     return commands;
@@ -176,10 +179,12 @@ int Version(const std::vector<std::string>& args) {
     return kDone;
 }
 
-bool AsksForHelp(const std::vector<std::string>& args) {
+// --help or -h (--version or -V) among a command's options, before any "--".
+bool Asks(const std::vector<std::string>& args, std::string_view longName,
+          std::string_view shortName) {
     const auto end = std::find(args.begin(), args.end(), "--");
-    return std::find(args.begin(), end, "--help") != end ||
-           std::find(args.begin(), end, "-h") != end;
+    return std::find(args.begin(), end, longName) != end ||
+           std::find(args.begin(), end, shortName) != end;
 }
 
 // Written with write(2) from a UTF-8 literal: printing it must not need memory of its own.
@@ -216,16 +221,23 @@ int main(int argc, char** argv) {
     if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") return MainHelp();
     const std::string command = args[0];
     args.erase(args.begin());
+    const Command* c = FindCommand(command);
     try {
-        if (command == "--version") return Version(args);
-        if (const Command* c = FindCommand(command))
-            return AsksForHelp(args) ? CommandHelp(*c) : c->Run(args);
+        if (command == "--version" || command == "-V") return Version(args);
+        if (c && Asks(args, "--help", "-h")) return CommandHelp(*c);
+        if (c && Asks(args, "--version", "-V")) return Version({});
+        if (c) return c->Run(args);
+        if (command.starts_with("-"))
+            throw UsageError{"неизвестный параметр \"" + command + "\"", true};
         std::string names;
-        for (const Command& c : Commands())
-            names += (names.empty() ? "" : ", ") + std::string(c.Name);
+        for (const Command& each : Commands())
+            names += (names.empty() ? "" : ", ") + std::string(each.Name);
         throw UsageError{"неизвестная команда \"" + command + "\" (команды: " + names + ")"};
     } catch (const UsageError& e) {
-        std::cerr << "kronvel-cli: " << e.Message << "\n";
+        std::cerr << "kronvel-cli: " << e.Message
+                  << (e.NamesOption ? " (см. kronvel-cli " + (c ? command + " " : "") + "--help)"
+                                    : "")
+                  << "\n";
         return kBadUsage;
     } catch (const std::bad_alloc&) {
         // Whatever was being built is gone with the stack; files are written only at the end,

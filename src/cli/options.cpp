@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "calendar/datetext.h"
 #include "cli/cli.h"
 #include "settings/datadir.h"
 #include "text/cp1251.h"
@@ -29,26 +30,50 @@ ParsedArgs ParseArgs(const std::vector<std::string>& args,
     bool onlyPositional = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        const auto eq = a.find('=');
+        const std::string name = eq == std::string::npos ? a : a.substr(0, eq);
         if (onlyPositional) {
             parsed.Positional.push_back(a);
         } else if (a == "--") {
             onlyPositional = true;
+        } else if (a.size() < 2 || a[0] != '-' || (a[1] >= '0' && a[1] <= '9')) {
+            // A field, whatever it holds: "-5", "-1/02/03", "-" for standard input.
+            parsed.Positional.push_back(a);
         } else if (known(flagOptions, a)) {
             parsed.Flags.push_back(a);
         } else if (known(valueOptions, a)) {
             if (i + 1 >= args.size()) throw UsageError{"у параметра " + a + " нет значения"};
             parsed.Values[a] = args[++i];
             parsed.ValueList.emplace_back(a, args[i]);
-        } else if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos &&
-                                                known(valueOptions, a.substr(0, eq))) {
-            parsed.Values[a.substr(0, eq)] = a.substr(eq + 1);
-            parsed.ValueList.emplace_back(a.substr(0, eq), a.substr(eq + 1));
+        } else if (eq != std::string::npos && known(valueOptions, name)) {
+            parsed.Values[name] = a.substr(eq + 1);
+            parsed.ValueList.emplace_back(name, a.substr(eq + 1));
+        } else if (eq != std::string::npos && known(flagOptions, name)) {
+            throw UsageError{"параметр " + name + " не принимает значения: \"" + a + "\"", true};
         } else {
-            // Anything else is a field, whatever it starts with: "-5", "-1/2/3".
-            parsed.Positional.push_back(a);
+            throw UsageError{"неизвестный параметр \"" + a + "\"", true};
         }
     }
     return parsed;
+}
+
+std::string TypedDate(const std::string& typed) {
+    const auto digits = [&typed](std::size_t from, std::size_t count) {
+        for (std::size_t i = from; i < from + count; ++i)
+            if (typed[i] < '0' || typed[i] > '9') return false;
+        return true;
+    };
+    if (typed.size() != 10 || typed[4] != '-' || typed[7] != '-' || !digits(0, 4) ||
+        !digits(5, 2) || !digits(8, 2))
+        return typed;
+    return typed.substr(8, 2) + "." + typed.substr(5, 2) + "." + typed.substr(0, 4);
+}
+
+std::string DateOutput(const std::string& text1251, bool iso) {
+    Date date;
+    std::string text;  // dd.mm.yyyy
+    if (!iso || !TextToDate(text1251, date) || !DateToText(date, text)) return text1251;
+    return text.substr(6, 4) + "-" + text.substr(3, 2) + "-" + text.substr(0, 2);
 }
 
 int IntOption(const ParsedArgs& parsed, const std::string& name, int fallback, int lo, int hi) {

@@ -147,11 +147,12 @@ TEST_F(CalcCli, MessagesGoToStandardErrorWithStatusOne) {
     EXPECT_EQ(out_, Lines("02.01.2001", "0", "01.01.2001", "?", "   0/00/00"));
     EXPECT_EQ(err_, "Бестолочь. \"Дата2\" меньше, чем \"Дата1\"  !!!\n");
 
-    // An argument that looks like an option but is none is a field like any other.
-    EXPECT_EQ(Calc({"--rule", "0", "--no-holiday", "5", ""}), 1);
+    // An argument that looks like an option but is none is bad usage; after "--" it is a field.
+    EXPECT_EQ(Calc({"--rule", "0", "--no-holiday", "5", ""}), 2);
+    EXPECT_EQ(err_,
+              "kronvel-cli: неизвестный параметр \"--no-holiday\" (см. kronvel-cli calc --help)\n");
+    EXPECT_EQ(Calc({"--rule", "0", "--", "--no-holiday", "5", ""}), 1);
     EXPECT_EQ(out_, Lines("--no-holiday", "5", "?", "?", "   0/00/05"));
-    EXPECT_EQ(Calc({"--no-holiday", "05.01.2024", "5", ""}), 2);
-    EXPECT_NE(err_.find("\"--no-holiday\" не параметр этой команды"), std::string::npos) << err_;
 
     EXPECT_EQ(Calc({"--rule", "0", "--no-holidays", "01.01.1500", "5", ""}), 1);
     EXPECT_EQ(err_, "Странная ошибка-1 (видимо программист попался бестолковый)\n");

@@ -64,6 +64,20 @@ TEST_F(ImportCli, BothFormatsWriteWhatAFillWritesAndPrintOneLineAYear) {
     EXPECT_NE(out_.find("\nyear\t366\t248\t118\t5\t1979\n"), std::string::npos) << out_;
 }
 
+// "-" reads the calendar from standard input, a pipe as well as a file.
+TEST_F(ImportCli, StandardInputIsImportedLikeAFile) {
+    ASSERT_EQ(Import(FixturePath("open-data-2024-2026.csv")), 0) << err_;
+    const std::string printed = out_;
+    const auto written = Files("data");
+    std::filesystem::remove_all(Path("data"));
+    std::filesystem::create_directories(Path("data"));
+    ASSERT_EQ(Import("- < " + FixturePath("open-data-2024-2026.csv")), 0) << err_;
+    EXPECT_EQ(out_, printed);
+    EXPECT_EQ(Files("data"), written);
+    ASSERT_EQ(RunCli("holidays", "import --dir " + Quoted("data") + " - < /dev/null"), 2);
+    EXPECT_EQ(out_, "");
+}
+
 TEST_F(ImportCli, TotalsThatTheDaysDoNotGiveAreReportedAndTheImportStillHappens) {
     std::string csv = Read(std::string(KV_TEST_DATA_DIR) + "/calendars/open-data-2024-2026.csv");
     const std::string stated = ",248,118,1979,\"1780,6\",\"1185,4\"";
