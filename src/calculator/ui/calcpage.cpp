@@ -14,7 +14,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "calculator/term.h"
 #include "calendar/datetext.h"
+#include "service/ui/servicepage.h"
 #include "settings/settings.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/formats.h"
@@ -126,7 +128,21 @@ CalculatorPage::CalculatorPage(kvCalendar& calendar, QWidget* parent)
     resultRow->addWidget(EditRes, 1);
     grid->addLayout(resultRow, 4, 0, 1, 2);
     grid->addWidget(BitBtn3, 4, 2);
-    grid->setRowMinimumHeight(5, 8);
+    // A term's last day that is a day off, and the choice of where it goes.
+    LabelTermNote = new QLabel(groupBox1);
+    LabelTermNote->setWordWrap(true);
+    RadioGroup6 = new RadioGroup(
+        ToQ(KV_TEXT("Перенос срока : ")),
+        {ToQ(KV_TEXT("вперед")), ToQ(KV_TEXT("назад")), ToQ(KV_TEXT("без переноса"))}, 3,
+        groupBox1);
+    RadioGroup6->setToolTip(
+        ToQ(KV_TEXT("Последний день срока в нерабочий день: на следующий рабочий день (ст. 14 "
+                    "ТК РФ), на предыдущий (ст. 136 ТК РФ) или без переноса")));
+    auto* termRow = new QVBoxLayout;
+    termRow->setSpacing(2);
+    termRow->addWidget(RadioGroup6);
+    termRow->addWidget(LabelTermNote);
+    grid->addLayout(termRow, 5, 0, 1, 3);
     grid->addWidget(CheckBox3, 6, 0, 1, 3);
     auto* sheetRow = new QHBoxLayout;
     sheetRow->addWidget(CheckBox4);
@@ -137,8 +153,9 @@ CalculatorPage::CalculatorPage(kvCalendar& calendar, QWidget* parent)
     for (int c = 0; c < 3; ++c) grid->setColumnStretch(c, 1);
 
     // ---- the choices
-    RadioGroup4 = new RadioGroup(ToQ(KV_TEXT("Тип данных : ")),
-                                 {ToQ(KV_TEXT("Даты")), ToQ(KV_TEXT("Периоды"))}, 2, this);
+    RadioGroup4 = new RadioGroup(
+        ToQ(KV_TEXT("Тип данных : ")),
+        {ToQ(KV_TEXT("Даты")), ToQ(KV_TEXT("Периоды")), ToQ(KV_TEXT("Сроки"))}, 3, this);
     RadioGroup1 = new RadioGroup(ToQ(KV_TEXT("Режим расчета : ")),
                                  {ToQ(KV_TEXT("\"Дата2\"  = \"Дата1\" + \"Кол-во Дней\"")),
                                   ToQ(KV_TEXT("\"Кол-во Дней\" = \"Дата2\" - \"Дата1\"")),
@@ -202,6 +219,7 @@ CalculatorPage::CalculatorPage(kvCalendar& calendar, QWidget* parent)
     connect(SpinEdit1, &SpinEdit::Changed, this, &CalculatorPage::SpinEdit1Change);
     connect(RadioGroup1, &RadioGroup::Clicked, this, &CalculatorPage::RadioGroup1Click);
     connect(RadioGroup4, &RadioGroup::Clicked, this, &CalculatorPage::RadioGroup4Click);
+    connect(RadioGroup6, &RadioGroup::Clicked, LabelTermNote, &QLabel::clear);
     connect(CheckBox3, &QCheckBox::clicked, this, &CalculatorPage::CheckBox3Click);
     // Step 2 of the spreadsheet box runs whoever changed it; step 1 only for the user's click.
     connect(CheckBox4, &QCheckBox::clicked, this, [this] { CheckBox4Changed(true); });
@@ -211,6 +229,8 @@ CalculatorPage::CalculatorPage(kvCalendar& calendar, QWidget* parent)
 
     // ---- the stored form's start values
     RadioGroup4->SetItemIndex(0);
+    RadioGroup6->SetItemIndex(static_cast<int>(TermMove::Next));
+    RadioGroup6->setEnabled(false);
     RadioGroup1->SetItemIndex(cmDate2);
     RadioGroup2->SetItemIndex(rrNoSundays);
     CheckBox1->setChecked(true);
@@ -253,6 +273,9 @@ void CalculatorPage::SetWithoutHolidays(bool on) {
 void CalculatorPage::SetPeriods(bool periods) {
     RadioGroup4->SetItemIndex(periods ? 1 : 0);
 }
+bool CalculatorPage::Terms() const {
+    return RadioGroup4->ItemIndex() == 2;
+}
 
 void CalculatorPage::ShowToday() {
     Edit1->clear();
@@ -281,6 +304,10 @@ void CalculatorPage::BitBtn3Click() {
 }
 
 void CalculatorPage::CalculateDates() {
+    if (Terms()) {
+        CalculateTerm();
+        return;
+    }
     const CalcChoices choices = Choices();
     if (choices.Rule < 0) return;  // no rule chosen (a bad stored setting): nothing to do
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -293,6 +320,25 @@ void CalculatorPage::CalculateDates() {
     if (!message) return;
     ShowError(window(), ToQ(message.Text));
     FocusFieldOf(message);
+}
+
+void CalculatorPage::CalculateTerm() {
+    const CalcChoices choices = Choices();
+    if (choices.Rule < 0) return;  // no rule chosen: nothing to do
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QApplication::processEvents();
+    CalcFields fields = Fields();
+    const TermResult r =
+        kv::CalculateTerm(fields.Date1, fields.DayCount, choices.Rule, choices.WithoutHolidays,
+                          TermMoveFromIndex(RadioGroup6->ItemIndex()), calendar_);
+    fields.Date2 = r.Message ? std::string("?") : DateToText(r.Result);
+    fields.Result = fields.Date2;
+    SetFields(fields);
+    LabelTermNote->setText(ToQ(TermMoveNote(r)));
+    QApplication::restoreOverrideCursor();
+    if (!r.Message) return;
+    ShowError(window(), ToQ(r.Message.Text));
+    FocusFieldOf(r.Message);
 }
 
 void CalculatorPage::FocusFirstField() {
@@ -311,6 +357,7 @@ bool CalculatorPage::FocusFieldOf(const CalcMessage& message) {
             field = Edit2;
             break;
         case CalcMessageId::Range:
+        case CalcMessageId::Length:
             field = SpinEdit1;
             break;
         default:
@@ -337,10 +384,12 @@ QMenu* CalculatorPage::CreateDateFieldMenu(QLineEdit* field) {
 // ---- settings
 
 bool CalculatorPage::SaveCalcSettings(const std::string& iniPath, std::string& error) {
-    CalcSettings s;
-    s.Mode = RadioGroup1->ItemIndex();
+    CalcSettings s = loadedSettings_;
+    s.Mode = Terms() ? modeBeforeTerms_ : RadioGroup1->ItemIndex();
     s.Condition = RadioGroup2->ItemIndex();
     s.WithoutHoliday = CheckBox1->isChecked();
+    if (shell_.Service) s.ServiceMethod = shell_.Service->MethodIndex();
+    s.TermMove = RadioGroup6->ItemIndex();
     // Only the choices changed in this window: another window's made meanwhile stay.
     if (!kv::SaveCalcSettings(iniPath, s, error, &loadedSettings_)) return false;
     loadedSettings_ = s;
@@ -353,9 +402,14 @@ void CalculatorPage::LoadCalcSettings(const std::string& iniPath) {
     SetWithoutHolidays(true);
     const CalcSettings s = kv::LoadCalcSettings(iniPath);
     loadedSettings_ = s;
-    SetMode(s.Mode);
+    if (Terms())
+        modeBeforeTerms_ = s.Mode;
+    else
+        SetMode(s.Mode);
     SetRule(s.Condition);
     SetWithoutHolidays(s.WithoutHoliday);
+    RadioGroup6->SetItemIndex(s.TermMove);
+    if (shell_.Service) shell_.Service->SetMethod(s.ServiceMethod);
 }
 
 // ---- field handlers
@@ -385,6 +439,13 @@ void CalculatorPage::N121Click() {
 }
 
 void CalculatorPage::SpinEdit1Change() {
+    if (Terms()) {
+        // The length as it is read, or nothing while it cannot be read.
+        YmdPeriod length;
+        const bool read = ReadTermLength(From(SpinEdit1->Text()), length) == TermLengthRead::Ok;
+        LabelYMDRes->setText(read ? ToQ(TermLengthText(length)) : QString());
+        return;
+    }
     LabelYMDRes->setText(ToQ(YmdDisplay(From(SpinEdit1->Text()))));
 }
 
@@ -417,6 +478,21 @@ void CalculatorPage::RadioGroup1Click() {
 
 void CalculatorPage::RadioGroup4Click() {
     const bool periods = RadioGroup4->ItemIndex() == 1;
+    const bool terms = Terms();
+    // A term is always the second date from the first: the mode selector waits, disabled, and
+    // gets its mode back when another data type is chosen.
+    if (terms && modeBeforeTerms_ == -2) {
+        modeBeforeTerms_ = RadioGroup1->ItemIndex();
+        RadioGroup1->SetItemIndex(cmDate2);
+        RadioGroup1->setEnabled(false);
+    } else if (!terms && modeBeforeTerms_ != -2) {
+        RadioGroup1->setEnabled(true);
+        RadioGroup1->SetItemIndex(modeBeforeTerms_);
+        modeBeforeTerms_ = -2;
+    }
+    RadioGroup6->setEnabled(terms);
+    LabelTermNote->clear();
+    Label1->setText(terms ? ToQ(KV_TEXT("Срок (л/м/д)")) : ToQ(KV_TEXT("Кол-во Дней")));
     Label2->setText(periods ? ToQ(KV_TEXT("Период1")) : ToQ(KV_TEXT("Дата1")));
     Label4->setText(periods ? ToQ(KV_TEXT("Период2")) : ToQ(KV_TEXT("Дата2")));
     RadioGroup2->setEnabled(!periods);
@@ -430,7 +506,11 @@ void CalculatorPage::RadioGroup4Click() {
     } else {
         Edit1->setText(TodayText());
         Edit2->setText(TodayText());
-        SpinEdit1->SetValue(0);
+        if (terms)
+            SpinEdit1->SetText(QString());
+        else
+            SpinEdit1->SetValue(0);
+        SpinEdit1Change();  // the display follows the data type even when the text stays
         Label5->show();
         Label7->show();
     }

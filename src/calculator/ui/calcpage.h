@@ -69,14 +69,21 @@ class CalculatorPage : public QWidget {
     void SetRule(int rule);
     void SetWithoutHolidays(bool on);
     void SetPeriods(bool periods);  // data type: "Периоды" or "Даты"
+    // The data type "Сроки": the end of a term from its first day and its length.
+    bool Terms() const;
 
     // ---- commands
     // Calculate: status line, then a plain calculation or one of the batch branches.
     void BitBtn3Click();
     // One calculation of the page's fields with the page's choices, under the wait cursor;
-    // a message of the calculation is shown with ShowError.
+    // a message of the calculation is shown with ShowError. With the data type "Сроки" it
+    // calculates the term.
     void CalculateDates();
-    // Mode, condition and holiday switch in section "ANY" of the settings file at iniPath.
+    // The end of the term that starts on Date1 and lasts the day-count field's length, moved
+    // as RadioGroup6 says; the last day's note goes to LabelTermNote.
+    void CalculateTerm();
+    // Mode, condition, holiday switch, the service page's method and the term move in section
+    // "ANY" of the settings file at iniPath (with "Сроки" shown, the mode it put aside).
     // Saving reports failure by its result and a reason in error (code page 1251).
     bool SaveCalcSettings(const std::string& iniPath, std::string& error);
     // Mode 0, rule 1 and the switch ticked first, then the stored choices.
@@ -108,13 +115,15 @@ class CalculatorPage : public QWidget {
     QCheckBox* CheckBox3;       // "Данные из тект.файла"
     QCheckBox* CheckBox4;       // "Данные из Excel"
     QToolButton* SpeedButton1;  // opens the workbook
-    RadioGroup* RadioGroup4;    // data type
+    RadioGroup* RadioGroup4;    // data type: "Даты", "Периоды", "Сроки"
     RadioGroup* RadioGroup1;    // mode
     RadioGroup* RadioGroup2;    // rest-day rule
     QCheckBox* CheckBox1;       // "Без праздников"
-    QLabel* LabelHi;            // the scrolling greeting
-    QMenu* PopupMenu2;          // the program's own items of both date fields' menus
-    QAction* N121;              // ""Дата1" <=> "Дата2"", F5
+    QLabel* LabelTermNote;      // a term's last day that is a day off, and where it went
+    RadioGroup* RadioGroup6;  // the move of a term's last day: "вперед", "назад", "без переноса"
+    QLabel* LabelHi;    // the scrolling greeting
+    QMenu* PopupMenu2;  // the program's own items of both date fields' menus
+    QAction* N121;      // ""Дата1" <=> "Дата2"", F5
 
     // ---- batch branches (defined in calcpage_textbatch.cpp and calcpage_sheet.cpp)
     // Creates the results dialog; the program entry calls it once, after the about box.
@@ -138,6 +147,9 @@ class CalculatorPage : public QWidget {
 
   private:
     CalcSettings loadedSettings_;  // the choices as read from (or last written to) the file
+    // The mode chosen before "Сроки" put the mode selector on its first item; -2 while another
+    // data type is shown.
+    int modeBeforeTerms_ = -2;
     void Edit1Change();
     void Edit2Change();
     void N121Click();

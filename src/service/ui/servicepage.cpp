@@ -130,6 +130,19 @@ ServicePage::ServicePage(QWidget* parent) : QWidget(parent) {
     LabelYMD = new QLabel(T(KV_TEXT("Годы/Месяцы/Дни = ")), this);
     EditYMD = ResultField(T(KV_TEXT("Результат :  Общее количество лет/меясцев/дней")), this);
 
+    RadioGroup5 = new RadioGroup(
+        T(KV_TEXT("Порядок подсчета : ")),
+        {T(KV_TEXT("365/30 дней")), T(KV_TEXT("Календарный (страховой стаж)"))}, 2, this);
+    RadioGroup5->SetItemIndex(static_cast<int>(ServiceMethod::Days365));
+    Hint(RadioGroup5, T(KV_TEXT("365/30 дней: дни каждого периода в годах по 365 и месяцах по 30 "
+                                "дней. Календарный: в календарных месяцах, каждые 30 дней - "
+                                "месяц, 12 месяцев - год (страховой стаж, приказ Минтруда "
+                                "№ 585н, п. 21)")));
+    LabelBand = new QLabel(this);
+    LabelBand->setWordWrap(true);  // a long band line wraps rather than widening the page
+    Hint(LabelBand, T(KV_TEXT("Пособие по временной нетрудоспособности по страховому стажу "
+                              "(ст. 7 закона № 255-ФЗ)")));
+
     Memo1 = new QPlainTextEdit(this);
     Memo1->setFont(FixedPitchFont());
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -172,11 +185,15 @@ ServicePage::ServicePage(QWidget* parent) : QWidget(parent) {
     totals->addSpacing(12);
     totals->addWidget(LabelYMD);
     totals->addWidget(EditYMD, 2);
+    auto* method = new QHBoxLayout;
+    method->addWidget(RadioGroup5);
+    method->addWidget(LabelBand, 1);
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(6, 6, 6, 6);
     page->addLayout(entry);
     page->addLayout(totals);
+    page->addLayout(method);
     page->addWidget(Memo1, 1);
 
     connect(BitBtn8, &QPushButton::clicked, this, &ServicePage::BitBtn8Click);
@@ -185,6 +202,8 @@ ServicePage::ServicePage(QWidget* parent) : QWidget(parent) {
     connect(CB_ymd, &QCheckBox::toggled, this, &ServicePage::CB_ymdClick);
     connect(CB_Excel, &QCheckBox::toggled, this, &ServicePage::CB_ExcelClick);
     connect(SpeedButton2, &QToolButton::clicked, this, &ServicePage::SpeedButton2Click);
+    // The band belongs to the figures it was worked out from.
+    connect(RadioGroup5, &RadioGroup::Clicked, LabelBand, &QLabel::clear);
 
     // The protocol starts with its column header (the main window's creation, step 4).
     FEntryCount = 0;
@@ -288,17 +307,32 @@ void ServicePage::EvaluateProtocol() {
     WaitCursor wait;
     EditCDays->setText(QStringLiteral("0"));
     EditYMD->setText(QStringLiteral("0000/00/00"));
+    LabelBand->clear();
     ServiceProtocol lines = ProtocolLines();
     const ServiceProtocol before = lines;
     const bool changed = ProtocolChanged();
-    const ProtocolResult r = kv::EvaluateProtocol(lines, [] { QCoreApplication::processEvents(); });
+    const ProtocolResult r =
+        kv::EvaluateProtocol(lines, Method(), [] { QCoreApplication::processEvents(); });
     SetProtocolLines(lines);
     // Evaluating a saved protocol again writes the same figures: nothing new to keep.
     Memo1->document()->setModified(changed || lines != before);
     EditCDays->setText(T(r.DaysText));
     EditYMD->setText(T(r.YmdText));
+    LabelBand->setText(T(r.BandText));
     Memo1->setReadOnly(false);
     evaluating_ = false;
+}
+
+ServiceMethod ServicePage::Method() const {
+    return RadioGroup5->ItemIndex() == 1 ? ServiceMethod::Calendar : ServiceMethod::Days365;
+}
+
+int ServicePage::MethodIndex() const {
+    return static_cast<int>(Method());
+}
+
+void ServicePage::SetMethod(int index) {
+    RadioGroup5->SetItemIndex(index == 1 ? 1 : 0);
 }
 
 void ServicePage::BitBtn10Click() {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "service/calendarorder.h"
 #include "service/protocol.h"
 
 class QCheckBox;
@@ -53,6 +54,11 @@ class ServicePage : public QWidget {
     bool ProtocolChanged() const;
     // Asks for a file name and saves the protocol there; true once it is saved.
     bool SaveProtocolAs();
+    // «Порядок подсчета»: how "Расчет" and the worksheet batch count (RadioGroup5); a stored
+    // value outside the list is the 365/30 method.
+    ServiceMethod Method() const;
+    int MethodIndex() const;
+    void SetMethod(int index);
 
     // The number given to the last entered period: 0 at the start and after clearing; loading
     // and evaluating leave it alone, so numbering simply goes on.
@@ -96,7 +102,9 @@ class ServicePage : public QWidget {
     QLineEdit* EditCDays;       // total days
     QLabel* LabelYMD;           // "Годы/Месяцы/Дни = "
     QLineEdit* EditYMD;         // total years/months/days
-    QPlainTextEdit* Memo1;      // the protocol
+    RadioGroup* RadioGroup5;  // «Порядок подсчета»: "365/30 дней", "Календарный (страховой стаж)"
+    QLabel* LabelBand;        // calendar order: the sick-pay band of the total
+    QPlainTextEdit* Memo1;    // the protocol
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

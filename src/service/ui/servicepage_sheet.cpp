@@ -44,7 +44,7 @@ void ServicePage::RunSheetBatch() {
     const std::string ini = run.SettingsPath();
     // An empty or unreadable end date counts up to today.
     run.RunBatch(this, [&](Workbook& sheet, const SheetScanHooks& hooks, std::string& error) {
-        return ServiceSheetBatch(sheet, ini, Today(), hooks, error);
+        return ServiceSheetBatch(sheet, ini, Today(), hooks, error, Method());
     });
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "calculator/ui/calcpage.h"
+#include "holidays/officialcalendar.h"
 #include "settings/settings.h"
 #include "widgets/ui/formats.h"
 #include "widgets/ui/qtext.h"
@@ -158,6 +159,96 @@ TEST_F(CalcPageTest, PeriodsAndDatesResetTheFields) {
     EXPECT_EQ(p.Label2->text(), Q(KV_TEXT("Дата1")));
     EXPECT_FALSE(p.Label5->isHidden());
     EXPECT_TRUE(p.RadioGroup2->isEnabled());
+}
+
+// «Сроки»: the end of a term, moved off a day off as the move choice says.
+TEST_F(CalcPageTest, TermsTakeTheFirstDayAndTheLengthAndMoveTheEnd) {
+    CalculatorPage& p = *page;
+    for (int year : {2025, 2026})
+        ASSERT_TRUE(FillYearFile(folder + "YE" + std::to_string(year) + ".ckv", year, false).Ok);
+    p.SetMode(cmDays);
+    p.SetFields({"01.01.2001", "12", "02.01.2001", "x"});
+    ASSERT_EQ(p.RadioGroup4->Count(), 3);
+    EXPECT_EQ(p.RadioGroup4->Button(2)->text(), Q(KV_TEXT("Сроки")));
+    EXPECT_FALSE(p.RadioGroup6->isEnabled());
+    QTest::mouseClick(p.RadioGroup4->Button(2), Qt::LeftButton);
+    ASSERT_TRUE(p.Terms());
+    EXPECT_EQ(p.Label1->text(), Q(KV_TEXT("Срок (л/м/д)")));
+    EXPECT_EQ(p.Edit1->text(), TodayText());
+    EXPECT_EQ(p.Edit2->text(), TodayText());
+    EXPECT_EQ(p.SpinEdit1->Text(), "");
+    EXPECT_EQ(p.LabelYMDRes->text(), "");
+    EXPECT_EQ(p.RadioGroup1->ItemIndex(), cmDate2);
+    EXPECT_FALSE(p.RadioGroup1->isEnabled());
+    EXPECT_TRUE(p.Edit2->isReadOnly());
+    EXPECT_TRUE(p.RadioGroup2->isEnabled());
+    EXPECT_TRUE(p.CheckBox1->isEnabled());
+    EXPECT_TRUE(p.RadioGroup6->isEnabled());
+    EXPECT_EQ(p.RadioGroup6->ItemIndex(), 0);
+
+    // The length as it is read.
+    p.SpinEdit1->SetText("0 0 14");
+    EXPECT_EQ(p.LabelYMDRes->text(), "0/00/14");
+    p.SpinEdit1->SetText("2 weeks");
+    EXPECT_EQ(p.LabelYMDRes->text(), "");
+
+    p.SetRule(rrNoWeekends);
+    p.SetWithoutHolidays(true);
+    p.Edit1->setText("18.12.2025");
+    p.SpinEdit1->SetText("0/0/14");
+    QTest::mouseClick(p.BitBtn3, Qt::LeftButton);
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(p.Edit2->text(), "12.01.2026");
+    EXPECT_EQ(p.EditRes->text(), "12.01.2026");
+    EXPECT_EQ(p.LabelTermNote->text(),
+              Q(KV_TEXT("31.12.2025 — нерабочий день, перенесено на 12.01.2026")));
+    p.RadioGroup6->Button(1)->click();
+    EXPECT_EQ(p.LabelTermNote->text(), "");
+    p.BitBtn3Click();
+    EXPECT_EQ(p.Edit2->text(), "30.12.2025");
+    p.RadioGroup6->Button(2)->click();
+    p.BitBtn3Click();
+    EXPECT_EQ(p.Edit2->text(), "31.12.2025");
+    EXPECT_EQ(p.LabelTermNote->text(), Q(KV_TEXT("31.12.2025 — нерабочий день, без переноса")));
+    // The page's own rule: under "Без воскресений" a Saturday is a working day.
+    p.SetRule(rrNoSundays);
+    p.SetFields({"13.12.2025", "0/0/1", "", ""});
+    p.BitBtn3Click();
+    EXPECT_EQ(p.Edit2->text(), "13.12.2025");
+    EXPECT_EQ(p.LabelTermNote->text(), "");
+
+    // Messages are boxes, and the computed fields keep "?".
+    p.SetFields({"13.12.2025", "x", "", ""});
+    p.BitBtn3Click();
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_EQ(dialogs.errors[0], Q(KV_TEXT("Бестолочь. \"Срок\"=x НЕ корректен !")));
+    EXPECT_EQ(p.Edit2->text(), "?");
+    EXPECT_EQ(p.EditRes->text(), "?");
+    p.SetFields({"32.12.2025", "1", "", ""});
+    p.BitBtn3Click();
+    ASSERT_EQ(dialogs.errors.size(), 2);
+    EXPECT_EQ(dialogs.errors[1], Q(KV_TEXT("Бестолочь. \"Дата1\"=32.12.2025 НЕ корректна !")));
+
+    // Closing saves the mode put aside and the move; another data type gets the mode back.
+    std::string error;
+    ASSERT_TRUE(p.SaveCalcSettings(IniPath(), error)) << error;
+    CalcSettings s = kv::LoadCalcSettings(IniPath());
+    EXPECT_EQ(s.Mode, cmDays);
+    EXPECT_EQ(s.TermMove, 2);
+    QTest::mouseClick(p.RadioGroup4->Button(0), Qt::LeftButton);
+    EXPECT_EQ(p.RadioGroup1->ItemIndex(), cmDays);
+    EXPECT_TRUE(p.RadioGroup1->isEnabled());
+    EXPECT_FALSE(p.RadioGroup6->isEnabled());
+    EXPECT_EQ(p.Label1->text(), Q(KV_TEXT("Кол-во Дней")));
+    EXPECT_EQ(p.SpinEdit1->Text(), "0");
+
+    // A stored move outside the list reads as "вперед".
+    QFile ini(QString::fromStdString(IniPath()));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[ANY]\r\nTermMove=5\r\n");
+    ini.close();
+    p.LoadCalcSettings(IniPath());
+    EXPECT_EQ(p.RadioGroup6->ItemIndex(), 0);
 }
 
 TEST_F(CalcPageTest, TheTwoBatchBoxesFollowTheirStateTable) {

@@ -395,6 +395,54 @@ TEST_F(ServicePageTest, EvaluationFillsTheTotalsAndGivesTheSameProtocolTwice) {
     EXPECT_EQ(Page().EditYMD->text(), QStringLiteral("   6/08/20"));
 }
 
+// «Порядок подсчета»: the calendar order and its band, and back to 365/30 without piling up lines.
+TEST_F(ServicePageTest, TheMethodChoiceEvaluatesInCalendarOrderAndShowsTheBand) {
+    ServicePage& p = Page();
+    EXPECT_EQ(p.RadioGroup5->ItemIndex(), 0);
+    EXPECT_EQ(p.RadioGroup5->Button(0)->text(), Q("365/30 дней"));
+    EXPECT_EQ(p.RadioGroup5->Button(1)->text(), Q("Календарный (страховой стаж)"));
+    EnterDates("01.01.2016", "29.12.2023");
+    QTest::mouseClick(p.BitBtn9, Qt::LeftButton);
+    EXPECT_EQ(p.EditYMD->text(), QStringLiteral("   8/00/00"));
+    EXPECT_EQ(p.LabelBand->text(), "");
+
+    QTest::mouseClick(p.RadioGroup5->Button(1), Qt::LeftButton);
+    EXPECT_EQ(p.Method(), ServiceMethod::Calendar);
+    QTest::mouseClick(p.BitBtn9, Qt::LeftButton);
+    EXPECT_EQ(p.EditCDays->text(), QStringLiteral("2920"));
+    EXPECT_EQ(p.EditYMD->text(), QStringLiteral("   7/11/29"));
+    EXPECT_EQ(p.LabelBand->text(),
+              Q("пособие по временной нетрудоспособности: 80% среднего заработка (стаж от 5 до 8 "
+                "лет)"));
+    const std::vector<std::string> calendar = Lines();
+    ASSERT_EQ(calendar.size(), 7u);
+    EXPECT_EQ(calendar[2], "    1  01.01.2016  29.12.2023   +1.0:>   2920     7/11/29");
+    EXPECT_EQ(calendar[4],
+              "                          РЕЗУЛЬТАТ :>   2920     7/11/29 [календарный порядок]");
+    QTest::mouseClick(p.BitBtn9, Qt::LeftButton);
+    EXPECT_EQ(Lines(), calendar);
+
+    // Another choice clears the band until the next evaluation.
+    QTest::mouseClick(p.RadioGroup5->Button(0), Qt::LeftButton);
+    EXPECT_EQ(p.LabelBand->text(), "");
+    QTest::mouseClick(p.BitBtn9, Qt::LeftButton);
+    EXPECT_EQ(Lines().size(), 6u);
+    EXPECT_EQ(p.EditYMD->text(), QStringLiteral("   8/00/00"));
+    EXPECT_EQ(p.LabelBand->text(), "");
+
+    // A negative total has no band.
+    p.SetMethod(1);
+    EnterDates("01.01.2024", "31.12.2025", true);
+    QTest::mouseClick(p.BitBtn9, Qt::LeftButton);
+    EXPECT_EQ(p.EditYMD->text(), QStringLiteral("   5/11/29"));
+    EnterDates("01.01.2000", "31.12.2015", true);
+    QTest::mouseClick(p.BitBtn9, Qt::LeftButton);
+    EXPECT_EQ(p.EditYMD->text(), QStringLiteral(" -10/00/-1"));
+    EXPECT_EQ(p.LabelBand->text(), "");
+    p.SetMethod(7);  // a stored value outside the list
+    EXPECT_EQ(p.Method(), ServiceMethod::Days365);
+}
+
 TEST_F(ServicePageTest, EmptyProtocolEvaluatesToZero) {
     Page().Memo1->clear();
     Page().BitBtn9Click();
