@@ -5,12 +5,12 @@
 #include "holidays/calendarimport.h"
 
 #include <expat.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <type_traits>
@@ -645,28 +645,77 @@ bool ParsePublishedCalendar(std::string_view bytes, PublishedCalendar& calendar,
     return false;
 }
 
+namespace {
+
+std::string CannotOpen(const std::string& path, int err) {
+    return KV_TEXT("Не удалось открыть файл ") + FileReason(path, err);
+}
+
+// What a path that is no regular file names, for the message that refuses it.
+std::string NotARegularFile(const std::string& path, mode_t mode) {
+    const std::string what = S_ISFIFO(mode) ? KV_TEXT("именованный канал")
+                             : S_ISCHR(mode) || S_ISBLK(mode) ? KV_TEXT("устройство")
+                             : S_ISSOCK(mode)                 ? KV_TEXT("сокет")
+                                              : KV_TEXT("не обычный файл");
+    return KV_TEXT("Файл ") + Utf8ToCp1251(path) + KV_TEXT(" - ") + what +
+           KV_TEXT(", а не файл календаря: загружается только обычный файл");
+}
+
+// At most one byte more than a calendar may have: a growing file is never read to its end.
+bool ReadAtMostTheLimit(int fd, std::string& bytes) {
+    bytes.resize(kMaxPublishedCalendarSize + 1);
+    std::size_t have = 0;
+    while (have < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        have += static_cast<std::size_t>(n);
+    }
+    bytes.resize(have);
+    return true;
+}
+
+}  // namespace
+
 bool ReadPublishedCalendar(const std::string& path, PublishedCalendar& calendar,
                            std::string& error) {
     calendar = {};
     error.clear();
+    // Only a regular file is read: a FIFO would wait for a writer for ever, a device give bytes
+    // without end. It is opened without waiting, in case it became one after the look.
     struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        error = CannotOpen(path, errno);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = CannotOpen(path, EISDIR);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        error = NotARegularFile(path, st.st_mode);
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        error = CannotOpen(path, errno);
+        return false;
+    }
     std::string bytes;
-    if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
-        return ReadFileBytes(path, bytes, error) && ParsePublishedCalendar(bytes, calendar, error);
-    // At most one byte more than a calendar may have: a device or a growing file is never read
-    // to its end.
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = KV_TEXT("Не удалось открыть файл ") + path + ": " + std::strerror(errno);
+    bool ok = ::fstat(fd, &st) == 0;
+    int err = errno;
+    if (ok && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = S_ISDIR(st.st_mode) ? CannotOpen(path, EISDIR) : NotARegularFile(path, st.st_mode);
         return false;
     }
-    bytes.resize(kMaxPublishedCalendarSize + 1);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) {
-        error = KV_TEXT("Не удалось прочитать файл ") + path;
+    if (ok && !ReadAtMostTheLimit(fd, bytes)) ok = false, err = errno;
+    ::close(fd);
+    if (!ok) {
+        error = KV_TEXT("Не удалось прочитать файл ") + FileReason(path, err);
         return false;
     }
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
     return ParsePublishedCalendar(bytes, calendar, error);
 }
 

@@ -55,7 +55,8 @@ struct PublishedCalendar {
 // list, a day listed in two conflicting ways, a total that is no number, a file with no year.
 bool ParsePublishedCalendar(std::string_view bytes, PublishedCalendar& calendar,
                             std::string& error);
-// The same for a file, refused unread when it is over kMaxPublishedCalendarSize.
+// The same for a file, refused unread when it is no regular file (a FIFO, a device, a socket)
+// and unparsed when it is over kMaxPublishedCalendarSize.
 bool ReadPublishedCalendar(const std::string& path, PublishedCalendar& calendar,
                            std::string& error);
 

@@ -2,8 +2,12 @@
 // year on standard output, the totals check on standard error, and bad files that write nothing.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -157,6 +161,42 @@ TEST_F(ImportCli, AYearThatCannotBeWrittenLeavesEveryYearAsItWas) {
     EXPECT_NE(err_.find("за 2026 год"), std::string::npos) << err_;
     EXPECT_NE(err_.find("Календарь не загружен, файлы не изменены"), std::string::npos) << err_;
     EXPECT_EQ(Files("data"), before);
+}
+
+// Only a regular file is imported, or standard input named "-": a FIFO (which would wait for a
+// writer), a device or a socket is refused at once with one line.
+TEST_F(ImportCli, OnlyARegularFileOrStandardInputIsImported) {
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = Path("socket");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const struct {
+        std::string Arguments;
+        const char* Says;
+    } cases[] = {
+        {Quoted("fifo"), "fifo - именованный канал, а не файл календаря"},
+        {"/dev/zero", "/dev/zero - устройство, а не файл календаря"},
+        {Quoted("socket"), "socket - сокет, а не файл календаря"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Arguments);
+        EXPECT_EQ(Import(c.Arguments), 2);
+        EXPECT_EQ(out_, "");
+        EXPECT_NE(err_.find(c.Says), std::string::npos) << err_;
+        EXPECT_EQ(err_.find('\n'), err_.size() - 1) << err_;
+    }
+    ::close(sock);
+    EXPECT_TRUE(Files("data").empty());
+
+    ASSERT_EQ(Import("- < " + FixturePath("calendar-2025.xml")), 0) << err_;
+    EXPECT_EQ(out_, "2025\t247\t4\t1972\tsame\n");
+    ASSERT_EQ(Import("- < /dev/null"), 2);
+    EXPECT_NE(err_.find("не похож на производственный календарь"), std::string::npos) << err_;
 }
 
 }  // namespace

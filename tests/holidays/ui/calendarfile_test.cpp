@@ -2,6 +2,7 @@
 // the year (Ctrl+P) into a PDF, whose text is then read back.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QDialog>
@@ -270,6 +271,17 @@ TEST_F(CalendarFileTest, ABadFileIsRefusedWithItsLineAndNothingIsWritten) {
         QString::fromUtf8("Строка 2, Апрель: дня «31» в этом месяце 2025 года нет")))
         << dialogs.errors[0].toStdString();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"bad.csv"});
+}
+
+// A FIFO picked in the file dialog is refused at once, not waited on.
+TEST_F(CalendarFileTest, AFifoIsRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("calendar.csv")).constData(), 0600), 0);
+    dialogs.openAnswer = Path("calendar.csv");
+    QTest::keyClick(page->kvCalendar1, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_TRUE(dialogs.questions.isEmpty());
+    ASSERT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors[0].contains(QString::fromUtf8("именованный канал, а не файл")))
+        << dialogs.errors[0].toStdString();
 }
 
 TEST_F(CalendarFileTest, CtrlPPreviewsOneA4LandscapePageWhosePdfHoldsTheYear) {
