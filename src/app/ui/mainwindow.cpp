@@ -67,6 +67,8 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
 
     // ---- top panel: status line, activity gauge, the spreadsheet button
     Label20 = new QLabel(this);
+    // The status line cuts its text to the room it is given (ShowStatusTime): it asks for none.
+    Label20->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     {
         QFont f = Label20->font();
         f.setBold(true);
@@ -231,20 +233,24 @@ std::string TForm1::SettingsPath() const {
 }
 
 void TForm1::WorkbookOpened() {
+    // The window stays where the clerk put it: a workbook opening is no reason to move it.
     FWorkbookOpen = true;
-    if (const QScreen* s = screen()) move(s->availableGeometry().topLeft());
     SpeedButton3->show();
 }
 
-void TForm1::ShowBatchNote(const QString& note, const QString& fullNote) {
-    // The tooltip keeps the data folder's lines and the last batch's note in full.
+void TForm1::ShowNoteInTooltip(const QString& fullNote) {
+    // The tooltip keeps the data folder's lines and the last note in full, until the next one.
     QString tip = Label20->toolTip();
-    if (const qsizetype at = tip.lastIndexOf(QLatin1Char('\n') + batchNote_);
-        !batchNote_.isEmpty() && at >= 0)
-        tip.remove(at, batchNote_.size() + 1);
-    batchNote_ = fullNote;
+    if (const qsizetype at = tip.lastIndexOf(QLatin1Char('\n') + tooltipNote_);
+        !tooltipNote_.isEmpty() && at >= 0)
+        tip.remove(at, tooltipNote_.size() + 1);
+    tooltipNote_ = fullNote;
     if (!fullNote.isEmpty()) tip += QLatin1Char('\n') + fullNote;
     Label20->setToolTip(tip);
+}
+
+void TForm1::ShowBatchNote(const QString& note, const QString& fullNote) {
+    ShowNoteInTooltip(fullNote);
     statusNote_ = note;
     statusNoteTicks_ = note.isEmpty() ? 0 : 15;
     statusNoteAlone_ = true;
@@ -256,10 +262,9 @@ void TForm1::ShowBatchNote(const QString& note, const QString& fullNote) {
 // ---- the timer
 
 void TForm1::ShowStatusTime() {
-    // A start-up message follows the time in the status line for a while.
-    // While it is shown the time steps aside, and the message is cut to the room the date
-    // leaves; the whole message stays in the tooltip.
-    // A batch's note has the line to itself, so the name of the workbook's copy fits.
+    // A message (of the start-up, a save, a batch) has the status line to itself for a while,
+    // so that as much of it shows as the line holds (a batch's note: the name of the workbook's
+    // copy); the whole message stays in the tooltip until the next one.
     if (statusNoteTicks_ == 0) statusNoteAlone_ = false;
     QString text = statusNoteAlone_ ? QString() : StatusLineText(statusNoteTicks_ == 0);
     if (statusNoteTicks_ > 0) {
@@ -273,8 +278,10 @@ void TForm1::ShowStatusTime() {
 }
 
 void TForm1::ShowStatusNote(const QString& note) {
+    // The note has the line to itself while it is shown, and the tooltip has it whole.
+    ShowNoteInTooltip(note);
     statusNote_ = note;
-    statusNoteAlone_ = false;
+    statusNoteAlone_ = true;
     statusNoteTicks_ = 15;
     ShowStatusTime();
 }
@@ -330,10 +337,7 @@ void TForm1::DeferredStartUp() {
     // files of the official calendar. The current year's file is made whenever it is missing.
     const bool firstStart = !FileExists(SettingsPath());
     const std::string filled = calendar.FillMissingYearFiles(firstStart, Today().Year);
-    if (!filled.empty()) {
-        Label20->setToolTip(Label20->toolTip() + QLatin1Char('\n') + ToQ(filled));
-        ShowStatusNote(ToQ(filled));
-    }
+    if (!filled.empty()) ShowStatusNote(ToQ(filled));
     calendar.LoadHolidayFile();
     HolPage->kvCalendar1->update();
     const Date today = Today();

@@ -64,7 +64,7 @@ class TForm1 : public QWidget, public SheetRunOwner {
 
     // ---- the worksheet run's owner
     bool WorkbookOpen() const override { return FWorkbookOpen; }
-    // Moves the window to the screen's top-left corner and shows SpeedButton3.
+    // Shows SpeedButton3; the window stays where it is.
     void WorkbookOpened() override;
     QProgressBar* BatchGauge() const override { return Gauge1; }
     void ShowBatchNote(const QString& note, const QString& fullNote) override;
@@ -117,8 +117,10 @@ class TForm1 : public QWidget, public SheetRunOwner {
     // The window grows to what the page on show needs when its controls grow.
     void FitToContent();
     void ShowStatusTime();
-    // A message that follows the time in the status line for a while.
+    // A message that has the status line to itself for a while; its whole text stays in the
+    // line's tooltip until the next message.
     void ShowStatusNote(const QString& note);
+    void ShowNoteInTooltip(const QString& fullNote);
 
     std::string programDir_;
     QString dataDirProblem_;
@@ -132,8 +134,8 @@ class TForm1 : public QWidget, public SheetRunOwner {
     QString statusNote_;            // a start-up or batch message shown in the status line
     int statusNoteTicks_ = 0;       // for so many more timer ticks
     bool statusNoteAlone_ = false;  // the note is shown without the date
-    QString batchNote_;     // the last batch's note in full, as the status line's tooltip has it
-    int pendingTicks_ = 0;  // ticks since unsaved marks were last tried
+    QString tooltipNote_;           // the last note in full, as the status line's tooltip has it
+    int pendingTicks_ = 0;          // ticks since unsaved marks were last tried
 };
 
 }  // namespace kv::ui

@@ -53,8 +53,8 @@ class SheetRun : public QObject {
     // run; the open dialog proposes the section's "FileName" with the spreadsheet filter
     // selected, and the chosen name is written back at once; a file that is no workbook the
     // batches can change and store is refused with its message. True once the workbook is open
-    // (the window then sits in the screen's top-left corner and shows SpeedButton3); the page
-    // enables its calculation button.
+    // (the window then shows SpeedButton3 and stays where it is); the page enables its
+    // calculation button.
     bool OpenWorkbook(QWidget* page, std::string_view section);
 
     using Batch =

@@ -567,6 +567,26 @@ TEST_F(MainWindowTest, AFreshDataFolderGetsTheOfficialYearsAndTheCurrentOne) {
     EXPECT_EQ(p.EditRes->text(), "248");
 }
 
+TEST_F(MainWindowTest, TheFirstStartNoteIsReadWholeInTheTooltipUntilTheNextNote) {
+    TForm1& f = Start();
+    const QString tip = f.Label20->toolTip();
+    const QString note = tip.section('\n', -1);
+    EXPECT_TRUE(note.startsWith(Q(KV_TEXT("Созданы праздники за 2000-")))) << tip.toStdString();
+    EXPECT_TRUE(note.contains(Q(KV_TEXT("по производственному календарю")))) << tip.toStdString();
+    // The line shows the note from its start, with the room the date would take.
+    EXPECT_TRUE(f.Label20->text().startsWith(Q(KV_TEXT("Созданы праздники"))))
+        << f.Label20->text().toStdString();
+    // Long after the line has gone back to the date, the tooltip still has the note.
+    for (int tick = 0; tick < 20; ++tick) f.Timer1Timer();
+    EXPECT_TRUE(f.Label20->text().startsWith(Q(KV_TEXT("Сегодня : "))));
+    EXPECT_EQ(f.Label20->toolTip(), tip);
+    // The next note takes its place.
+    f.Calendar().OnSaveNote(KV_TEXT("Изменения праздников сохранены"));
+    EXPECT_TRUE(f.Label20->toolTip().endsWith(Q(KV_TEXT("Изменения праздников сохранены"))));
+    EXPECT_FALSE(f.Label20->toolTip().contains(Q(KV_TEXT("Созданы праздники"))));
+    EXPECT_TRUE(f.Label20->toolTip().startsWith(Q(KV_TEXT("Папка данных: "))));
+}
+
 TEST_F(MainWindowTest, ALaterStartFillsOnlyAMissingCurrentYear) {
     WriteFile(Path("Kronvel.ini"), "[ANY]\r\nMode=0\r\n");
     const int year = QDate::currentDate().year();

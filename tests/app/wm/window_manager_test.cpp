@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -225,6 +226,20 @@ TEST_F(UnderWindowManager, TheCalculatorPageKeepsItsSize) {
     // The page's groups get the room they ask for.
     const QWidget& rules = *f.CalcPage->RadioGroup2;
     EXPECT_GE(rules.height(), rules.minimumSizeHint().height());
+}
+
+// The window stays where the clerk put it when a workbook is opened: it is not sent to a corner
+// of the screen.
+TEST_F(UnderWindowManager, OpeningAWorkbookLeavesTheWindowWhereItIs) {
+    TForm1& f = Start();
+    f.move(180, 140);
+    QTest::qWait(200);  // the window manager places the frame
+    const QRect placed = f.frameGeometry();
+    ASSERT_EQ(placed.topLeft(), QPoint(180, 140));
+    f.WorkbookOpened();
+    QTest::qWait(200);
+    EXPECT_EQ(f.frameGeometry(), placed);
+    EXPECT_TRUE(f.SpeedButton3->isVisible());  // the worksheet button is offered all the same
 }
 
 }  // namespace

@@ -143,13 +143,14 @@ TEST_F(SheetWindow, OpeningTheWorkbookOfTheCalculator) {
     EXPECT_FALSE(f.FWorkbookOpen);
 
     dialogs.openAnswer = QString::fromStdString(book);
+    const QPoint placed = f.pos();
     p.SpeedButton1Click();
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
     EXPECT_TRUE(f.FWorkbookOpen);
     EXPECT_TRUE(p.BitBtn3->isEnabled());
     EXPECT_FALSE(f.SpeedButton3->isHidden());
     EXPECT_EQ(IniReadString(Ini(), "Excel", "FileName", ""), book);
-    EXPECT_EQ(f.pos(), f.screen()->availableGeometry().topLeft());
+    EXPECT_EQ(f.pos(), placed);  // the window stays where the clerk put it
 
     // One workbook per run, from either page.
     p.SpeedButton1Click();
