@@ -1,11 +1,30 @@
 // Kronvel: the window program.
 
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/ui/commandline.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/program.h"
 #include "app/ui/selftest.h"
 #include "widgets/ui/application.h"
 
 int main(int argc, char** argv) {
+    // --help, --version and bad usage need no display: they are answered before Qt opens one.
+    const kv::ui::StartRequest request =
+        kv::ui::ReadCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+    switch (request.Action) {
+        case kv::ui::StartAction::Help:
+        case kv::ui::StartAction::Version:
+            std::cout << request.Text << std::flush;
+            return std::cout ? 0 : 2;
+        case kv::ui::StartAction::BadUsage:
+            std::cerr << request.Text;
+            return 2;
+        case kv::ui::StartAction::Run:
+            break;
+    }
     kv::ui::Application app(argc, argv);
     kv::ui::SetUpApplication(app);
     kv::ui::Program program;
