@@ -29,6 +29,7 @@
 
 #include "calendar/datetext.h"
 #include "holidays/kvcalendar.h"
+#include "holidays/officialcalendar.h"
 #include "settings/settings.h"
 #include "spreadsheet/sheetbatch.h"
 #include "text/cp1251.h"
@@ -200,15 +201,19 @@ BENCHMARK(BM_LoadWorkbook)->Unit(benchmark::kMillisecond);
 
 constexpr int kBigRows = 100000;
 
-// A workbook of kBigRows rows in the service layout, written as a spreadsheet program writes
-// one: numbers, texts as shared strings (names, and dates typed as text), a closing row every
-// sixth.
+// A workbook of kBigRows rows, written as a spreadsheet program writes one: numbers, texts as
+// shared strings (names, and dates typed as text). In the service layout a closing row every
+// sixth; in the calculator's layout a start date and a day count in every row, and every fourth
+// row an end date and the count 0 (the count is asked for).
+enum class Layout { Service, Calc };
+
 struct BigWorkbook {
     std::string path;
     std::size_t sheetBytes = 0, unpackedBytes = 0;
 
-    BigWorkbook() {
-        path = (TheFixture().dir / "big.xlsx").string();
+    explicit BigWorkbook(Layout layout = Layout::Service) {
+        const bool calc = layout == Layout::Calc;
+        path = (TheFixture().dir / (calc ? "big-calc.xlsx" : "big.xlsx")).string();
         std::vector<std::string> strings;
         std::map<std::string, std::size_t> index;
         const auto shared = [&](const std::string& text) {
@@ -222,6 +227,26 @@ struct BigWorkbook {
         for (int i = 1; i <= kBigRows; ++i) {
             const std::string r = std::to_string(i);
             sheet += "<row r=\"" + r + "\" spans=\"1:7\">";
+            if (calc) {
+                const kv::Date start{static_cast<kv::u16>(2015 + i % 12),
+                                     static_cast<kv::u16>(1 + i % 12),
+                                     static_cast<kv::u16>(1 + i % 28)};
+                sheet += "<c r=\"A" + r + "\"><v>" + r + "</v></c><c r=\"B" + r + "\" t=\"s\"><v>" +
+                         shared("\xd0\x9f\xd0\xb5\xd1\x80\xd1\x81\xd0\xbe\xd0\xbd\xd0\xb0 " +
+                                std::to_string(i)) +
+                         "</v></c><c r=\"C" + r + "\" t=\"s\"><v>" + shared(kv::DateToText(start)) +
+                         "</v></c>";
+                if (i % 4 == 0) {
+                    kv::Date end;
+                    kv::AddDays(start, 30 + i % 300, end);
+                    sheet += "<c r=\"D" + r + "\"><v>0</v></c><c r=\"E" + r + "\" t=\"s\"><v>" +
+                             shared(kv::DateToText(end)) + "</v></c>";
+                } else {
+                    sheet += "<c r=\"D" + r + "\"><v>" + std::to_string(1 + i % 365) + "</v></c>";
+                }
+                sheet += "</row>";
+                continue;
+            }
             if (i % 6 != 0) sheet += "<c r=\"A" + r + "\"><v>" + std::to_string(i % 6) + "</v></c>";
             sheet += "<c r=\"B" + r + "\" t=\"s\"><v>" +
                      shared("\xd0\x9f\xd0\xb5\xd1\x80\xd1\x81\xd0\xbe\xd0\xbd\xd0\xb0 " +
@@ -295,6 +320,23 @@ BigWorkbook& TheBigWorkbook() {
     return book;
 }
 
+BigWorkbook& TheBigCalcWorkbook() {
+    static BigWorkbook book(Layout::Calc);
+    return book;
+}
+
+// The year files of the calculator's runs: the official calendar's years its dates reach.
+std::string YearFolder() {
+    static const std::string folder = [] {
+        const fs::path dir = TheFixture().dir / "years";
+        fs::create_directories(dir);
+        for (int year = 2010; year <= 2030; ++year)
+            kv::FillYearFile((dir / ("YE" + std::to_string(year) + ".ckv")).string(), year, false);
+        return dir.string() + "/";
+    }();
+    return folder;
+}
+
 // VmRSS and VmHWM of this process, in KiB.
 void Memory(long& current, long& peak) {
     std::ifstream status("/proc/self/status");
@@ -350,8 +392,7 @@ void Repack(const std::string& path) {
     zip_discard(za);
 }
 
-void ReportBig(benchmark::State& state, double peakMiB) {
-    const BigWorkbook& big = TheBigWorkbook();
+void ReportBig(benchmark::State& state, double peakMiB, const BigWorkbook& big = TheBigWorkbook()) {
     const double sheetMiB = static_cast<double>(big.sheetBytes) / (1024.0 * 1024.0);
     const double unpackedMiB = static_cast<double>(big.unpackedBytes) / (1024.0 * 1024.0);
     state.counters["peak_MiB"] = peakMiB;
@@ -414,6 +455,51 @@ void BM_Batch100000Rows(benchmark::State& state) {
     state.counters["time_per_repack"] = seconds / static_cast<double>(state.iterations()) / repack;
 }
 BENCHMARK(BM_Batch100000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The calculator's batch over 100,000 rows of shared strings, as kronvel-cli sheet calc runs it
+// (rule 1, holidays on, the year files kept), loaded and stored: time_per_repack is its time
+// over that of unpacking the parts and packing the sheet again, measured just before.
+void BM_CalcBatch100000Rows(benchmark::State& state) {
+    Fixture& f = TheFixture();
+    const BigWorkbook& big = TheBigCalcWorkbook();
+    const std::string years = YearFolder();
+    const std::string settings = (f.dir / "big-calc.ini").string();
+    std::ofstream(settings, std::ios::binary)
+        << "[Excel]\r\nMaxLinesForCalc=200000\r\nLineStart=1\r\n";
+    double repack = 1e9;
+    for (int k = 0; k < 3; ++k) repack = std::min(repack, Seconds([&] { Repack(big.path); }));
+    double peak = 0, seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string path = (f.dir / "big-calc-run.xlsx").string();
+        fs::copy_file(big.path, path, fs::copy_options::overwrite_existing);
+        state.ResumeTiming();
+        seconds += Seconds([&] {
+            peak = std::max(
+                peak, PeakMiBOf([&] {
+                    kv::kvCalendar calendar(kv::Date{2024, 1, 1}, years);
+                    calendar.ReadOnly = true;
+                    calendar.HolidayYesAutoSaveToFile = false;
+                    calendar.KeepYearFiles = true;
+                    kv::WorkbookSession session{path, true};
+                    std::string error;
+                    const bool ok = kv::RunWorkbookBatch(
+                        session,
+                        [&](kv::Workbook& sheet, std::string& e) {
+                            return kv::CalcSheetBatch(
+                                sheet, settings,
+                                kv::PlainCalcRowRunner(kv::rrNoSundays, true, calendar, {}), {}, e);
+                        },
+                        error);
+                    if (!ok) state.SkipWithError(kv::Cp1251ToUtf8(error).c_str());
+                }));
+        });
+    }
+    ReportBig(state, peak, big);
+    state.counters["repack_ms"] = repack * 1000.0;
+    state.counters["time_per_repack"] = seconds / static_cast<double>(state.iterations()) / repack;
+}
+BENCHMARK(BM_CalcBatch100000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The calculator's rows alone, on a sheet in memory.
 void BM_CalcRowsInMemory(benchmark::State& state) {

@@ -38,6 +38,7 @@ int RunSheet(const std::vector<std::string>& args) {
     kvCalendar calendar(Today(), dir);
     calendar.ReadOnly = true;
     calendar.HolidayYesAutoSaveToFile = false;
+    calendar.KeepYearFiles = true;
     NoteMissingYearFiles(calendar);
     const SheetScanHooks hooks;
     const WorkbookBatch batch = [&](Workbook& sheet, std::string& error) {

@@ -70,8 +70,8 @@ class kvCalendar : public MonthGrid {
     // When set, SaveHolidayFile never writes (it returns false): for owners that only read.
     bool ReadOnly = false;
     // With ReadOnly also set, counts read each year file once and keep it for later counts, so
-    // a batch of many lines reads every year file once rather than once per line. Only for
-    // owners whose folder nobody changes meanwhile (kronvel-cli).
+    // a batch of many lines reads every year file once rather than once per line. The kept files
+    // are compared with the folder a few times a second; one saved meanwhile is read again.
     bool KeepYearFiles = false;
     // For a data folder that cannot be used (ReadOnly set): the years a first start would fill
     // (FillMissingYearFiles with the table's years and currentYear) that have no year file are

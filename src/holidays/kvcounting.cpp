@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <chrono>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -110,7 +111,7 @@ struct kvCalendar::Impl final : RunningCounts::Source {
         file.Path = cal.HolidayFilePath(static_cast<u16>(year));
         // A file the folder's list lacks is missing: no look-up.
         const bool there = cal.yearIndex_.MayExist(FileNameOf(file.Path));
-        if (year == shownYear && there) file.Stamp = FileVersionOf(file.Path);
+        if ((year == shownYear || Kept()) && there) file.Stamp = FileVersionOf(file.Path);
         const YearFileState state = cal.ReadYear(file.Path, year, there, lines, file.Error);
         readAny = true;
         file.Ok = state != YearFileState::Unreadable;
@@ -187,7 +188,20 @@ struct kvCalendar::YearCache {
     std::unique_ptr<RunningCounts> Running;
     std::string Folder;  // the folder and extension the files were read with
     std::string Extension;
+    // When the kept files were last compared with the folder, and the counts since.
+    std::chrono::steady_clock::time_point Checked = std::chrono::steady_clock::now();
+    unsigned CountsSinceCheck = 0;
 };
+
+namespace {
+
+// The kept year files are compared with the folder at most this often, and the clock is read
+// once in so many counts: a file saved during a run is read again within a fraction of a second,
+// at the cost of a few look-ups a second however many counts run.
+constexpr auto kKeptCheckInterval = std::chrono::milliseconds(250);
+constexpr unsigned kCountsPerClockRead = 16;
+
+}  // namespace
 
 kvCalendar::Impl::YearMap& kvCalendar::Impl::KeptYears(kvCalendar& c) {
     if (!c.yearCache_) c.yearCache_ = std::make_shared<YearCache>();
@@ -197,6 +211,26 @@ kvCalendar::Impl::YearMap& kvCalendar::Impl::KeptYears(kvCalendar& c) {
         cache.Running.reset();
         cache.Folder = c.HolidayNameDirDays;
         cache.Extension = c.HolidayFileExtDays;
+        cache.Checked = std::chrono::steady_clock::now();
+    } else if (++cache.CountsSinceCheck >= kCountsPerClockRead) {
+        cache.CountsSinceCheck = 0;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - cache.Checked >= kKeptCheckInterval) {
+            cache.Checked = now;
+            // The shown year as a calendar that keeps nothing sees it before every count, and
+            // every kept file that is no longer the one read (saved, replaced, made, removed).
+            c.RefreshFromDisk();
+            bool dropped = false;
+            for (auto it = cache.Years.begin(); it != cache.Years.end();) {
+                if (FileVersionOf(it->second.Path) != it->second.Stamp) {
+                    it = cache.Years.erase(it);
+                    dropped = true;
+                } else {
+                    ++it;
+                }
+            }
+            if (dropped) cache.Running.reset();
+        }
     }
     return cache.Years;
 }

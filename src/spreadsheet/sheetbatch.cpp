@@ -59,6 +59,9 @@ std::int32_t WalkSheetRows(const Workbook& sheet, const SheetScanSettings& setti
     bool started = settings.StringStart.empty();
     std::int64_t row = started ? std::int64_t{settings.LineStart} - 1 : 0;
     std::int32_t examined = 0;
+    // Rows below the sheet's last one are empty, and no step writes below its own row: the walk
+    // ends with the first of them, which a step may still write (the last person's totals).
+    const std::int32_t lastRow = sheet.LastRow();
     for (;;) {
         ++row;
         ++examined;
@@ -68,7 +71,7 @@ std::int32_t WalkSheetRows(const Workbook& sheet, const SheetScanSettings& setti
         if (!started && first == settings.StringStart) started = true;
         const bool stop = (settings.LineEnd > 0 && row > settings.LineEnd) ||
                           first == settings.StringEnd || row > settings.MaxLinesForCalc ||
-                          row >= kSheetMaxRow;  // nothing lies below the sheet's last row
+                          row > lastRow || row >= kSheetMaxRow;
         if (hooks.AfterRow) hooks.AfterRow();
         if (stop) break;
     }

@@ -36,8 +36,8 @@ bool CheckSheetScanSettings(const SheetScanSettings& settings, std::string_view 
 
 // The row walk. Starts at LineStart, or after the row whose column 1 reads StringStart; stops
 // after a row numbered above LineEnd (when LineEnd > 0) or above MaxLinesForCalc, after the row
-// whose column 1 reads StringEnd, and after the last row of the sheet. Returns the number of rows
-// examined.
+// whose column 1 reads StringEnd, and after the first row below the sheet's last row that holds
+// anything (Workbook::LastRow). Returns the number of rows examined.
 std::int32_t WalkSheetRows(const Workbook& sheet, const SheetScanSettings& settings,
                            const SheetRowStep& step, const SheetScanHooks& hooks = {});
 

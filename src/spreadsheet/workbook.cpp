@@ -86,6 +86,10 @@ const MemoryWorkbook::Cell* MemoryWorkbook::Find(std::int32_t row, std::int32_t 
     return it == cells_.end() ? nullptr : &it->second;
 }
 
+std::int32_t MemoryWorkbook::LastRow() const {
+    return cells_.empty() ? 0 : cells_.rbegin()->first.first;
+}
+
 std::string MemoryWorkbook::CellText(std::int32_t row, std::int32_t column) const {
     const Cell* cell = Find(row, column);
     return cell ? cell->Value.Text : std::string();

@@ -35,6 +35,10 @@ class Workbook {
     // Bold, centred horizontally and vertically, on the cells first..last of the row.
     bool SetResultCellsStyle(std::int32_t row, std::int32_t firstColumn, std::int32_t lastColumn);
 
+    // The last row that holds a cell or row properties (0 for an empty sheet): every row below it
+    // reads empty until it is written. The sheet's last row where an implementation cannot tell.
+    virtual std::int32_t LastRow() const { return kSheetMaxRow; }
+
     // True once a write or a style change has changed a cell; writing a cell the value it
     // already holds (or the style it already has) is no change.
     bool Changed() const { return changed_; }
@@ -83,6 +87,7 @@ class MemoryWorkbook : public Workbook {
     // does not count as a change.
     void Put(std::int32_t row, std::int32_t column, std::string_view text);
     const Cell* Find(std::int32_t row, std::int32_t column) const;
+    std::int32_t LastRow() const override;
     const std::map<std::pair<std::int32_t, std::int32_t>, Cell>& Cells() const { return cells_; }
 
   protected:

@@ -556,6 +556,16 @@ XlsxWorkbook::Impl::Cell& XlsxWorkbook::Impl::CellForWrite(std::int32_t row, std
     return stored;
 }
 
+std::int32_t XlsxWorkbook::LastRow() const {
+    Impl& w = *impl_;
+    if (!w.Fresh()) return kSheetMaxRow;
+    std::int32_t last = 0;
+    for (const Impl::Row& r : w.rows) last = std::max(last, r.Number);
+    for (const Impl::Cell& c : w.cells) last = std::max(last, c.Row);
+    for (const Impl::Cell& c : w.added) last = std::max(last, c.Row);
+    return last;
+}
+
 std::string XlsxWorkbook::CellText(std::int32_t row, std::int32_t column) const {
     Impl& w = *impl_;
     if (!w.Fresh()) return {};

@@ -37,6 +37,7 @@ class XlsxWorkbook : public Workbook {
     bool Save(std::string& error, const std::string& backupPath = {});
 
     const std::string& Path() const;
+    std::int32_t LastRow() const override;
     // The copy of the workbook as it was that the last Save wrote (the backupPath asked for, or
     // a numbered name beside it when that was taken); empty when it wrote none.
     const std::string& BackupWritten() const;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
 #include <random>
+#include <thread>
 
 #include "holiday_fixture.h"
 
@@ -92,6 +95,44 @@ TEST_F(RunningCounting, KeptYearFilesCountAsTheWalkDoes) {
         ASSERT_EQ(kept.CountError(), walk.CountError());
         ASSERT_EQ(kept.Holidays(), walk.Holidays());
     }
+}
+
+// A calendar that keeps its year files still sees a file saved, made or removed while it counts
+// (a long batch): within a fraction of a second, the next counts read it again.
+TEST_F(RunningCounting, KeptYearFilesChangedOnDiskAreReadAgain) {
+    Write("YE2024.ckv", "03:> 8\r\n");
+    kvCalendar kept(Date{2024, 1, 15}, Dir());
+    kept.HolidayYesAutoSaveToFile = false;
+    kept.ReadOnly = true;
+    kept.KeepYearFiles = true;
+    // Working days of March 2024 (Monday to Friday, holidays off), counted many times over.
+    const auto march = [&kept] {
+        std::int64_t count = -1;
+        for (int i = 0; i < 40; ++i)
+            EXPECT_TRUE(kept.CountCountedDays(SkipSaturdays | SkipSundays | SkipHolidays, 2024, 3,
+                                              1, 2024, 3, 31, count));
+        return count;
+    };
+    const auto later = [&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return march();
+    };
+    EXPECT_EQ(march(), 20);
+    Write("YE2024.ckv", "03:> 8 11 12\r\n");  // saved in place: same folder entry
+    EXPECT_EQ(later(), 18);
+    std::filesystem::remove(PathOf("YE2024.ckv"));
+    EXPECT_EQ(later(), 21);
+    Write("YE2024.ckv", "03:> 1\r\n");
+    EXPECT_EQ(later(), 20);
+    // The shown month (January) is the file's too.
+    Write("YE2024.ckv", "01:> 2 3\r\n");
+    std::int64_t january = 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    for (int i = 0; i < 40; ++i)
+        kept.CountCountedDays(SkipSaturdays | SkipSundays | SkipHolidays, 2024, 1, 1, 2024, 1, 31,
+                              january);
+    EXPECT_EQ(january, 21);
+    EXPECT_TRUE(kept.IsHoliday(2));
 }
 
 }  // namespace

@@ -49,6 +49,7 @@ std::vector<std::int32_t> Range(std::int32_t from, std::int32_t to) {
 
 TEST(WalkSheetRows, StopsOneRowPastLineEndAndMaxLinesAndAtTheEndMarker) {
     MemoryWorkbook sheet;
+    sheet.Put(400, 2, "x");  // the sheet's last row lies below every stop
     SheetScanSettings s;
     s.LineEnd = 10;
     Walk w = RunWalk(sheet, s);
@@ -90,10 +91,32 @@ TEST(WalkSheetRows, StartMarkerBeginsWithTheRowAfterIt) {
 
 TEST(WalkSheetRows, NeverWalksPastTheLastRowOfTheSheet) {
     MemoryWorkbook sheet;
+    sheet.Put(kSheetMaxRow, 2, "x");
     SheetScanSettings s;
     s.MaxLinesForCalc = 2147483647;
     s.LineStart = kSheetMaxRow - 2;
     EXPECT_EQ(RunWalk(sheet, s).stepped, Range(kSheetMaxRow - 2, kSheetMaxRow));
+}
+
+// Below the last row that holds anything every row is empty: the walk examines the first of
+// them (a step may write there) and stops, however far MaxLinesForCalc reaches.
+TEST(WalkSheetRows, StopsOneRowPastTheLastRowThatHoldsAnything) {
+    MemoryWorkbook sheet;
+    sheet.Put(2, 1, "1");
+    sheet.Put(7, 4, "x");
+    SheetScanSettings s;
+    s.MaxLinesForCalc = 1000000;
+    Walk w = RunWalk(sheet, s);
+    EXPECT_EQ(w.stepped, Range(1, 8));
+    EXPECT_EQ(w.examined, 8);
+    EXPECT_EQ(w.finished, 1);
+
+    s.StringStart = "begin";  // never found: nothing is stepped, and the walk ends all the same
+    w = RunWalk(sheet, s);
+    EXPECT_TRUE(w.stepped.empty());
+    EXPECT_EQ(w.examined, 8);
+
+    EXPECT_EQ(RunWalk(MemoryWorkbook{}, SheetScanSettings{}).stepped, Range(1, 1));
 }
 
 TEST(CheckSheetScanSettings, RowsAndColumnsOffTheSheetAreRefused) {
@@ -125,6 +148,7 @@ class SheetSettings : public ::testing::Test {
 TEST_F(SheetSettings, ARunWritesTheSixKeysBackAndUsesTheStoredRanges) {
     test::WriteAll(ini_, "[excel]\r\nLineEnd=4\r\nStringEnd=  #end  \r\n[Other]\r\nx=1\r\n");
     MemoryWorkbook sheet;
+    sheet.Put(20, 1, "1");
     std::vector<std::int32_t> rows;
     std::string error;
     ASSERT_TRUE(ScanSheetRows(

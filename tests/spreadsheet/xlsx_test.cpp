@@ -172,6 +172,27 @@ TEST(XlsxRead, CellsAndRowsWithoutReferencesAndPrefixedElements) {
     EXPECT_EQ(again.ReadCell(2, 1), "new");
 }
 
+// The last row is the lowest that holds a cell or a row element of its own, in any order, and
+// what is written below it.
+TEST(XlsxRead, TheLastRowIsTheLowestThatHoldsAnything) {
+    TempDir dir;
+    const std::string path = dir.File("rows.xlsx");
+    ASSERT_TRUE(MakeZip(path, MinimalWorkbook("<row r=\"9\"><c r=\"B9\"><v>1</v></c></row>"
+                                              "<row r=\"3\"><c r=\"A3\"><v>2</v></c></row>"
+                                              "<row r=\"12\" ht=\"20\"/>")));
+    XlsxWorkbook wb;
+    MustLoad(wb, path);
+    EXPECT_EQ(wb.LastRow(), 12);
+    wb.WriteCell(40, 2, "x");
+    EXPECT_EQ(wb.LastRow(), 40);
+
+    const std::string empty = dir.File("empty.xlsx");
+    ASSERT_TRUE(MakeZip(empty, MinimalWorkbook("")));
+    XlsxWorkbook none;
+    MustLoad(none, empty);
+    EXPECT_EQ(none.LastRow(), 0);
+}
+
 TEST(XlsxRead, SheetOneIsTheFirstWorksheetInTheWorkbooksOrder) {
     TempDir dir;
     auto parts = MinimalWorkbook("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>");
