@@ -6,14 +6,16 @@
 // The lock is a small file beside the data ("Kronvel.lock"): whoever puts it in place holds the
 // lock, and removes it when done. It is made whole first (its owner written, its kernel lock
 // taken) and then linked to its name, which fails while a lock file is there; where the file
-// system has no hard links, it is created in place (an exclusive create) and filled after. The holder also keeps a kernel lock on the file (fcntl/flock; on Windows it would be
-// LockFileEx on the same file), so that a waiter can tell at once that a holder was killed: the
-// kernel dropped its lock, and the file is taken over. Where the file system has no kernel locks,
-// and for a holder that hangs, a lock that stays held longer than the stale time (kLockStaleAfter,
-// 10 seconds; a save holds it for milliseconds) is taken over too. A holder checks before it
-// puts its result in place that the lock is still its own (StillHeld).
+// system has no hard links, it is created in place (an exclusive create) and filled after. The
+// holder also keeps a kernel lock on the file (fcntl/flock; on Windows it would be LockFileEx on
+// the same file), so that a waiter can tell at once that a holder was killed: the kernel dropped
+// its lock, and the file is taken over. Where the file system has no kernel locks, and for a holder
+// that hangs, a lock that stays held longer than the stale time (kLockStaleAfter, 10 seconds; a
+// save holds it for milliseconds) is taken over too. A holder checks before it puts its result in
+// place that the lock is still its own (StillHeld).
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -67,7 +69,7 @@ class FileLock {
     Outcome Acquire(const std::string& lockPath, std::string& error) {
         return Acquire(lockPath, DataLockTiming(), error);
     }
-    bool Held() const { return fd_ >= 0; }
+    bool Held() const { return handle_ != -1; }
     // Whether the last Acquire found the lock held by a live (or hung) holder and waited.
     bool Waited() const { return waited_; }
     // The system's error number of the last Failed outcome.
@@ -78,10 +80,18 @@ class FileLock {
     void Release();
 
   private:
-    int fd_ = -1;
+    std::intptr_t handle_ = -1;  // the open lock file: a descriptor, or a Windows handle
     int errno_ = 0;
     bool waited_ = false;
     std::string path_;
 };
+
+// Shared by the systems' implementations.
+namespace detail {
+void LockStepReached(LockStep step);
+std::string LockFolderOf(const std::string& path);
+std::string LockFailedMessage(const std::string& lockPath, int err);
+std::string LockBusyMessage(const std::string& lockPath);
+}  // namespace detail
 
 }  // namespace kv

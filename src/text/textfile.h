@@ -3,6 +3,7 @@
 // takes CR LF, CR alone and LF alone as line ends; every write replaces the file atomically, so
 // a failed write never leaves a half-written file.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,7 +75,7 @@ class AtomicFileWriter {
     bool Prepare(std::string& error);
     bool Restore(std::string& error);
     void Abort();
-    bool IsOpen() const { return fd_ >= 0; }
+    bool IsOpen() const { return fd_ != -1; }
     // Forces the named temporary file even where unnamed ones exist (for tests).
     static void UseNamedTemporaryFiles(bool named);
 
@@ -83,10 +84,10 @@ class AtomicFileWriter {
     bool Protected(int forbidden, std::string& error);
     bool Flush(bool keepReplaced, std::string& error);
     bool KeepReplaced(std::string& error);
-    int fd_ = -1;
-    std::string path_;     // the target as given (for messages)
-    std::string target_;   // the file replaced: the target, or the file its link names
-    std::string tmpName_;  // the named temporary file; empty while the file has no name
+    std::intptr_t fd_ = -1;  // a descriptor, or a Windows handle
+    std::string path_;       // the target as given (for messages)
+    std::string target_;     // the file replaced: the target, or the file its link names
+    std::string tmpName_;    // the named temporary file; empty while the file has no name
 
     bool flushed_ = false;    // the data is on disk under tmpName_, the file closed
     bool committed_ = false;  // tmpName_ took the target's place
@@ -131,10 +132,14 @@ class LineReader {
     bool StillWhole(std::string& error) const;
 
   private:
+    static constexpr std::size_t kReadBlock = std::size_t{1} << 18;
+    static constexpr std::size_t kFirstBlock = std::size_t{1} << 16;
     bool Fill();
+    // The system's read of up to room bytes: the count, 0 at the end, -1 and err on an error.
+    long long ReadBlock(char* into, std::size_t room, int& err);
     std::size_t Capacity() const;  // the most the buffer grows to
     std::size_t maxLine_;
-    int fd_ = -1;
+    std::intptr_t fd_ = -1;  // a descriptor, or a Windows handle
     bool ownsFd_ = true;
     std::string path_;
     // Grown as the file asks for it, up to the longest line with its line end and a block read
@@ -168,5 +173,12 @@ struct FileVersion {
     friend bool operator==(const FileVersion&, const FileVersion&) = default;
 };
 FileVersion FileVersionOf(const std::string& path);
+
+// The messages shared by the systems' implementations (code page 1251, naming the file).
+namespace detail {
+std::string ChangedWhileRead(const std::string& path);
+std::string ChangedDuringRun(const std::string& path);
+std::string ReadOnlyTarget(const std::string& path);
+}  // namespace detail
 
 }  // namespace kv
