@@ -24,8 +24,21 @@ set(KV_LOGIC_LIBS "")
 
 # kv_logic_library(<target> <folder under src> [deps...]): a static library of the folder's
 # .cpp files, without its ui/ subfolder.
+# kv_platform_sources(<list variable>): keeps the system's files of each concern (*_posix.cpp on
+# Linux, *_win.cpp on Windows) and drops the other system's.
+function(kv_platform_sources var)
+    set(list ${${var}})
+    if(WIN32)
+        list(FILTER list EXCLUDE REGEX "_posix\\.cpp$")
+    else()
+        list(FILTER list EXCLUDE REGEX "_win\\.cpp$")
+    endif()
+    set(${var} ${list} PARENT_SCOPE)
+endfunction()
+
 function(kv_logic_library target folder)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
+    kv_platform_sources(sources)
     if(sources)
         add_library(${target} STATIC ${sources})
         target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
