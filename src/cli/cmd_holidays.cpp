@@ -82,7 +82,7 @@ int Import(const std::vector<std::string>& rest, const char* form) {
         published, [&](int year) { return calendar.HolidayFilePath(static_cast<u16>(year)); },
         parsed.Has("--keep"));
     for (const PublishedYear& y : published.Years) {
-        const std::string differences = CheckStatedTotals(y, PublishedYearMarks(y));
+        const std::string differences = CheckStatedTotals(y, PublishedYearMarks(y), '.');
         if (!differences.empty()) PrintLine(std::cerr, "kronvel-cli: " + differences);
     }
     for (const ImportedYear& y : outcome.Written) {

@@ -147,9 +147,10 @@ std::string CsvText(std::string_view bytes) {
     return ascii ? std::string(bytes) : Utf8ToCp1251(bytes);
 }
 
-// The fields of one line: commas separate them; a field in double quotes may hold commas, and
-// "" inside it stands for one quote. Blanks around a quoted field are dropped.
-bool SplitCsvLine(std::string_view line, std::vector<std::string>& fields) {
+// The fields of one line: the separator (a comma, or the semicolon of a spreadsheet saved under
+// a Russian locale) separates them; a field in double quotes may hold separators, and "" inside
+// it stands for one quote. Blanks around a quoted field are dropped.
+bool SplitCsvLine(std::string_view line, std::vector<std::string>& fields, char separator) {
     fields.clear();
     std::size_t i = 0;
     for (;;) {
@@ -172,15 +173,15 @@ bool SplitCsvLine(std::string_view line, std::vector<std::string>& fields) {
                 field += line[j++];
             }
             while (j < line.size() && IsBlank(line[j])) ++j;
-            if (j < line.size() && line[j] != ',') return false;  // text after the closing quote
+            if (j < line.size() && line[j] != separator) return false;  // text after the quote
         } else {
-            const std::size_t comma = line.find(',', i);
+            const std::size_t comma = line.find(separator, i);
             j = comma == std::string_view::npos ? line.size() : comma;
             field = std::string(line.substr(i, j - i));
         }
         fields.push_back(std::move(field));
         if (j >= line.size()) return true;
-        i = j + 1;  // past the comma
+        i = j + 1;  // past the separator
     }
 }
 
@@ -261,7 +262,7 @@ bool ReadMonthField(std::string_view field, int year, int month, PublishedYear& 
 }
 
 bool ParseCsv(const std::vector<std::string>& lines, std::size_t headerAt,
-              const std::vector<std::string>& header, PublishedCalendar& calendar,
+              const std::vector<std::string>& header, char separator, PublishedCalendar& calendar,
               std::string& error) {
     for (int month = 1; month <= 12; ++month) {
         const std::string_view name =
@@ -293,7 +294,7 @@ bool ParseCsv(const std::vector<std::string>& lines, std::size_t headerAt,
         const std::string& line = lines[n];
         if (BlankLine(line)) continue;
         const std::string at = LineText(n + 1);
-        if (!SplitCsvLine(line, fields)) {
+        if (!SplitCsvLine(line, fields, separator)) {
             error = at + KV_TEXT(": кавычка не закрыта или после закрывающей кавычки стоит текст");
             return false;
         }
@@ -635,12 +636,18 @@ bool ParsePublishedCalendar(std::string_view bytes, PublishedCalendar& calendar,
     std::size_t headerAt = 0;
     while (headerAt < lines.size() && BlankLine(lines[headerAt])) ++headerAt;
     std::vector<std::string> header;
-    if (headerAt == lines.size() || !SplitCsvLine(lines[headerAt], header) || header.empty() ||
-        Trim(header[0]) != KV_TEXT("Год/Месяц")) {
+    // The header tells the separator: its first field is «Год/Месяц» up to a comma or up to a
+    // semicolon.
+    const auto headerWith = [&](char separator) {
+        return headerAt < lines.size() && SplitCsvLine(lines[headerAt], header, separator) &&
+               !header.empty() && Trim(header[0]) == KV_TEXT("Год/Месяц");
+    };
+    char separator = ',';
+    if (!headerWith(separator) && !headerWith(separator = ';')) {
         error = NeitherFormat();
         return false;
     }
-    if (ParseCsv(lines, headerAt, header, calendar, error)) return true;
+    if (ParseCsv(lines, headerAt, header, separator, calendar, error)) return true;
     calendar = {};
     return false;
 }
@@ -755,7 +762,7 @@ YearFigures FiguresOfMarks(int year, const YearMarks& marks) {
     return f;
 }
 
-std::string CheckStatedTotals(const PublishedYear& y, const YearMarks& marks) {
+std::string CheckStatedTotals(const PublishedYear& y, const YearMarks& marks, char decimalMark) {
     const YearFigures figures = FiguresOfMarks(y.Year, marks);
     std::string differences;
     for (const StatedTotal& total : y.Totals) {
@@ -782,8 +789,11 @@ std::string CheckStatedTotals(const PublishedYear& y, const YearMarks& marks) {
         for (int i = 0; i < total.Decimals; ++i) scaled *= 10;
         if (total.Digits * 10 == scaled) continue;
         if (!differences.empty()) differences += "; ";
-        differences += TotalName(total.Kind) + KV_TEXT(": в файле ") + total.Text +
-                       KV_TEXT(", по отметкам ") + TenthsText(tenths);
+        std::string stated = total.Text;
+        std::replace_if(
+            stated.begin(), stated.end(), [](char c) { return c == '.' || c == ','; }, decimalMark);
+        differences += TotalName(total.Kind) + KV_TEXT(": в файле ") + stated +
+                       KV_TEXT(", по отметкам ") + HoursText(tenths, decimalMark);
     }
     if (differences.empty()) return {};
     return std::to_string(y.Year) + " (" + y.Where + KV_TEXT(") - итоги не сходятся с днями: ") +

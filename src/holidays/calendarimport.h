@@ -80,9 +80,11 @@ struct YearFigures {
 YearFigures FiguresOfMarks(int year, const YearMarks& marks);
 
 // The totals of a CSV line that the year's own marks do not give: one text (code page 1251)
-// naming the year and, for each such total, the file's value and the marks' value; empty when
-// every stated total agrees.
-std::string CheckStatedTotals(const PublishedYear& year, const YearMarks& marks);
+// naming the year and, for each such total, the file's value and the marks' value, both with
+// the one decimal mark given (the window writes ",", the command line "."); empty when every
+// stated total agrees.
+std::string CheckStatedTotals(const PublishedYear& year, const YearMarks& marks,
+                              char decimalMark = ',');
 
 // How a year compares with the built-in table.
 enum class TableAgreement { Same, Differs, Outside };

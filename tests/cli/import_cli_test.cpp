@@ -87,14 +87,14 @@ TEST_F(ImportCli, TotalsThatTheDaysDoNotGiveAreReportedAndTheImportStillHappens)
     const std::string stated = ",248,118,1979,\"1780,6\",\"1185,4\"";
     const std::size_t at = csv.find(stated);
     ASSERT_NE(at, std::string::npos);
-    csv.replace(at, stated.size(), ",248,118,1980,\"1780,6\",1185.5");
+    csv.replace(at, stated.size(), ",248,118,1980,\"1780,6\",\"1185,5\"");
     Write("altered.csv", csv);
     ASSERT_EQ(Import(Quoted("altered.csv")), 0) << err_;
     EXPECT_EQ(out_.substr(0, 21), "2024\t248\t5\t1979\tsame\n");
     EXPECT_EQ(err_,
               "kronvel-cli: 2024 (строка 2) - итоги не сходятся с днями: часов при 40-часовой "
               "неделе: в файле 1980, по отметкам 1979; часов при 24-часовой неделе: в файле "
-              "1185.5, по отметкам 1185,4\n");
+              "1185.5, по отметкам 1185.4\n");
     EXPECT_EQ(Files("data"), Filled({2024, 2025, 2026}));
 }
 

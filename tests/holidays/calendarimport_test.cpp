@@ -251,7 +251,14 @@ TEST(StatedTotals, EveryDifferenceIsReportedWithBothValues) {
         Utf(CheckStatedTotals(calendar.Years[0], PublishedYearMarks(calendar.Years[0])));
     // A year that lists no day at all works all 365 days.
     EXPECT_NE(all.find("рабочих дней: в файле 261,0, по отметкам 365"), std::string::npos) << all;
-    EXPECT_NE(all.find("выходных дней: в файле 104.00, по отметкам 0"), std::string::npos) << all;
+    EXPECT_NE(all.find("выходных дней: в файле 104,00, по отметкам 0"), std::string::npos) << all;
+    // One decimal mark in the whole text, the file's and the marks' values alike.
+    const std::string point =
+        Utf(CheckStatedTotals(calendar.Years[0], PublishedYearMarks(calendar.Years[0]), '.'));
+    EXPECT_NE(point.find("рабочих дней: в файле 261.0, по отметкам 365"), std::string::npos)
+        << point;
+    EXPECT_NE(point.find("выходных дней: в файле 104.00, по отметкам 0"), std::string::npos)
+        << point;
 }
 
 // What well-formed XML may hold around the days is read as such: comments, instructions,
@@ -267,6 +274,40 @@ TEST(PublishedXml, WellFormedMarkupAroundTheDaysIsRead) {
     ASSERT_TRUE(ParsePublishedCalendar(xml, calendar, error)) << Utf(error);
     ASSERT_EQ(calendar.Years.size(), 1u);
     EXPECT_EQ(calendar.Years[0].NonWorking[1] & Bits({1, 2}), Bits({1, 2}));
+}
+
+// The open-data table re-saved by a spreadsheet under a Russian locale: ";" between the fields,
+// no quotes around the day lists, decimal commas bare. It reads to the same calendar.
+TEST(PublishedCsv, SemicolonsBetweenTheFieldsReadAsCommasDo) {
+    const std::string commas = Fixture("open-data-2024-2026.csv");
+    std::string semicolons;
+    bool quoted = false;
+    for (const char c : commas) {
+        if (c == '"')
+            quoted = !quoted;
+        else
+            semicolons += c == ',' && !quoted ? ';' : c;
+    }
+    ASSERT_NE(semicolons.find("\n2024;1,2,3,4,5,6,7,8,13,14,20,21,27,28;"), std::string::npos);
+    PublishedCalendar expected, calendar;
+    std::string error;
+    ASSERT_TRUE(ParsePublishedCalendar(commas, expected, error)) << Utf(error);
+    // As UTF-8 with its byte-order mark, and as code page 1251.
+    ASSERT_TRUE(semicolons.starts_with("\xEF\xBB\xBF"));
+    for (const std::string& text : {semicolons, Utf8ToCp1251(semicolons.substr(3))}) {
+        ASSERT_TRUE(ParsePublishedCalendar(text, calendar, error)) << Utf(error);
+        ASSERT_EQ(calendar.Years.size(), expected.Years.size());
+        for (std::size_t i = 0; i < calendar.Years.size(); ++i) {
+            const PublishedYear &got = calendar.Years[i], &want = expected.Years[i];
+            EXPECT_EQ(got.Year, want.Year);
+            EXPECT_EQ(got.NonWorking, want.NonWorking);
+            EXPECT_EQ(got.Shortened, want.Shortened);
+            ASSERT_EQ(got.Totals.size(), want.Totals.size());
+            for (std::size_t t = 0; t < got.Totals.size(); ++t)
+                EXPECT_EQ(got.Totals[t].Digits, want.Totals[t].Digits) << got.Year;
+            EXPECT_EQ(CheckStatedTotals(got, PublishedYearMarks(got)), "") << got.Year;
+        }
+    }
 }
 
 // Each bad file is refused with one line that names where and what, and nothing is written.
