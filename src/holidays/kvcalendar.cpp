@@ -541,10 +541,14 @@ bool kvCalendar::IsShortened(u16 day) const {
     return (monthMarks_.Shortened & Bit(day)) != 0;
 }
 
+bool kvCalendar::CanMarkShortened(u16 day) const {
+    if (day == 0 || day > DaysThisMonth() || IsHoliday(day)) return false;
+    return !CanMarkWorking(day) || IsWorkingDay(day);
+}
+
 bool kvCalendar::AddShortened(u16 day) {
-    if (day == 0 || day > DaysThisMonth() || IsShortened(day)) return false;
+    if (!CanMarkShortened(day) || IsShortened(day)) return false;
     MonthMarks marks = monthMarks_;
-    marks.Holidays &= ~Bit(day);
     marks.Shortened |= Bit(day);
     return SetMarks(marks);
 }

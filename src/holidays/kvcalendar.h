@@ -187,9 +187,12 @@ class kvCalendar : public MonthGrid {
     bool AddWorkingDay(u16 day);
     bool RemoveWorkingDay(u16 day);
     bool ToggleSelectedWorkingDay();
-    // Shortened marks: any day takes one (it counts only on a working day). Marking a day
-    // shortened removes its holiday mark, and marking it a holiday removes its shortened mark.
+    // Shortened marks: only a working day takes one (Monday to Friday without a holiday mark, or
+    // a Saturday or Sunday with a working mark), as the fill and the import write them; one that
+    // a file gives another day is kept but counts for nothing. Marking a day a holiday removes
+    // its shortened mark.
     bool IsShortened(u16 day) const;
+    bool CanMarkShortened(u16 day) const;
     bool AddShortened(u16 day);
     bool RemoveShortened(u16 day);
     bool ToggleSelectedShortenedDay();

@@ -70,20 +70,22 @@ TEST_F(ShortMarks, MarksFollowTheMonthAndNeverMeetAHoliday) {
     Write("YE2024.ckv", "02:> 23\r\n03:> 8\r\nW03:> 2\r\n11:> 4\r\n");
     auto cal = Open(Date{2024, 2, 1});
     ASSERT_TRUE(cal->AddShortened(22));
-    ASSERT_TRUE(cal->AddShortened(23));  // a shortened mark drops the holiday
-    EXPECT_EQ(cal->Holidays(), 0u);
-    ASSERT_TRUE(cal->AddHoliday(23));  // and the other way round
+    EXPECT_FALSE(cal->AddShortened(23));  // a holiday takes none
+    EXPECT_FALSE(cal->CanMarkShortened(23));
+    ASSERT_TRUE(cal->AddShortened(21));
+    ASSERT_TRUE(cal->AddHoliday(21));  // a holiday drops the shortened mark
+    ASSERT_TRUE(cal->RemoveHoliday(21));
     EXPECT_EQ(cal->ShortenedMarks(), Days({22}));
     EXPECT_EQ(cal->Holidays(), Days({23}));
     // A new S-line follows its month's W-line, or its month line when there is none.
     cal->SetMonth(3);
     ASSERT_TRUE(cal->AddShortened(7));
     cal->SetMonth(11);
-    ASSERT_TRUE(cal->AddShortened(3));  // a plain Sunday keeps its mark, which counts nothing
-    EXPECT_EQ(cal->CountMonthDays().ShortenedDays, 0);
+    EXPECT_FALSE(cal->AddShortened(3));  // a plain Sunday takes none
+    ASSERT_TRUE(cal->AddShortened(5));
     ASSERT_TRUE(cal->SaveHolidayFile());
     EXPECT_EQ(Read("YE2024.ckv"),
-              "02:> 23\r\nS02:> 22\r\n03:> 8\r\nW03:> 2\r\nS03:> 7\r\n11:> 4\r\nS11:> 3\r\n");
+              "02:> 23\r\nS02:> 22\r\n03:> 8\r\nW03:> 2\r\nS03:> 7\r\n11:> 4\r\nS11:> 5\r\n");
     // A working Saturday takes both marks and keeps them; an emptied S-line stays, a month
     // that never had one gets none.
     cal->SetMonth(3);
@@ -96,7 +98,7 @@ TEST_F(ShortMarks, MarksFollowTheMonthAndNeverMeetAHoliday) {
     ASSERT_TRUE(cal->SaveHolidayFile());
     EXPECT_EQ(
         Read("YE2024.ckv"),
-        "02:> 23\r\nS02:>\r\n03:> 8\r\nW03:> 2\r\nS03:> 2 7\r\n11:> 4\r\nS11:> 3\r\n05:>\r\n");
+        "02:> 23\r\nS02:>\r\n03:> 8\r\nW03:> 2\r\nS03:> 2 7\r\n11:> 4\r\nS11:> 5\r\n05:>\r\n");
     EXPECT_TRUE(cal->YearHasMarks());
 }
 

@@ -213,6 +213,7 @@ TForm1& TForm1::CreatePages() {
     place(kPageCalendar, CalPage);
     HolPage = new HolidaysPage(*kvCalendar1_, CalcPage->Edit1, CalcPage->Edit2);
     place(kPageHolidays, HolPage);
+    connect(HolPage, &HolidaysPage::StatusNote, this, &TForm1::ShowStatusNote);
     Service = new ServicePage;
     Service->AttachShell(ServicePageShell{this, Gauge1, &FWorkbookOpen});
     place(kPageService, Service);

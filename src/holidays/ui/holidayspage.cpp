@@ -23,6 +23,7 @@
 #include "holidays/ui/normtable.h"
 #include "holidays/ui/yearprint.h"
 #include "holidays/worknorm.h"
+#include "text/strings.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/formats.h"
 #include "widgets/ui/groupbox.h"
@@ -274,6 +275,9 @@ HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* da
         N6->setChecked(calendar_.IsWorkingDay(day));
         N4->setChecked(calendar_.IsShortened(day));
     });
+    // F6 answers on every day again once the menu is gone: on a weekday it says why it does
+    // nothing.
+    connect(PopupMenu3, &QMenu::aboutToHide, this, [this] { N6->setEnabled(true); });
     kvCalendar1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(kvCalendar1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu3->exec(kvCalendar1->mapToGlobal(pos)); });
@@ -478,13 +482,33 @@ void HolidaysPage::N5Click() {
         calendar_.SetCalendarDate(Today());
 }
 
+QString HolidaysPage::SelectedDayText() const {
+    const Date d = calendar_.CalendarDate();
+    return ToQ(IntToZeroText(d.Day, 2) + "." + IntToZeroText(d.Month, 2) + " - " +
+               (calendar_.IsHoliday(static_cast<u16>(d.Day)) ? KV_TEXT("праздник")
+                                                             : calendar_.DayOfWeekName()));
+}
+
 void HolidaysPage::N6Click() {
+    const u16 day = static_cast<u16>(calendar_.Day());
+    if (!calendar_.CanMarkWorking(day)) {
+        emit StatusNote(ToQ(KV_TEXT("Рабочим днём отмечают только субботу или воскресенье (")) +
+                        SelectedDayText() + QLatin1Char(')'));
+        return;
+    }
     calendar_.ToggleSelectedWorkingDay();
     if (!calendar_.SaveHolidayFile()) ReportFileError();
     ShowHolidayStatistics();
 }
 
 void HolidaysPage::N4Click() {
+    // A mark that is there always goes; a new one only on a working day.
+    const u16 day = static_cast<u16>(calendar_.Day());
+    if (!calendar_.IsShortened(day) && !calendar_.CanMarkShortened(day)) {
+        emit StatusNote(ToQ(KV_TEXT("Сокращённым бывает только рабочий день (")) +
+                        SelectedDayText() + QLatin1Char(')'));
+        return;
+    }
     calendar_.ToggleSelectedShortenedDay();
     if (!calendar_.SaveHolidayFile()) ReportFileError();
     ShowHolidayStatistics();

@@ -59,9 +59,9 @@ class HolidaysPage : public QWidget {
     void N2Click();      // F7: mark the selected day
     void N3Click();      // F8: unmark it
     void N5Click();      // F2: today
-    void N6Click();      // F6: set or clear the selected day's working-day mark
+    void N6Click();      // F6: set or clear the selected day's working-day mark (weekends)
     void N8Click();      // fill the displayed year with the official marks
-    void N4Click();      // F5: set or clear the selected day's shortened-day mark
+    void N4Click();      // F5: set or clear the selected day's shortened-day mark (working days)
     void N9Click();      // F9: the displayed year's table of working time
     void ImportClick();  // Ctrl+O: load a published calendar file
     void PrintClick();   // Ctrl+P: the print preview of the displayed year
@@ -104,10 +104,17 @@ class HolidaysPage : public QWidget {
     QAction* ImportAction;
     QAction* PrintAction;
 
+  signals:
+    // A note for the window's status line: why a key did nothing (code page 1251 turned into
+    // text).
+    void StatusNote(const QString& note);
+
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
+    // "28.12 - воскресенье", "31.12 - праздник": the selected day for a note.
+    QString SelectedDayText() const;
     // Shows the model's file error, if the last file access failed.
     void ReportFileError();
     // Points the file watcher at the displayed year's file and its folder.

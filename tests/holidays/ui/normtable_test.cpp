@@ -64,14 +64,13 @@ TEST_F(ShortenedTest, F5MarksAndClearsAShortenedDayAndTheStatisticsFollow) {
     EXPECT_TRUE(ReadFile(Path("YE2024.ckv")).contains("11:> 4\r\nW11:> 2\r\nS11:> 2 15\r\n"));
     EXPECT_EQ(page->Edit12->text(), "2");
     EXPECT_EQ(page->Edit13->text(), "166");
-    // On a holiday F5 puts the shortened mark in the holiday's place.
-    calendar->SetDay(4);
+    // F7 on a shortened day puts a holiday in its place.
+    QTest::keyClick(&grid, Qt::Key_F7);
+    EXPECT_TRUE(calendar->IsHoliday(15));
+    EXPECT_FALSE(calendar->IsShortened(15));
+    QTest::keyClick(&grid, Qt::Key_F8);
     QTest::keyClick(&grid, Qt::Key_F5);
-    EXPECT_FALSE(calendar->IsHoliday(4));
-    EXPECT_EQ(page->Edit12->text(), "3");
-    QTest::keyClick(&grid, Qt::Key_F7);  // and F7 the other way round
-    EXPECT_TRUE(calendar->IsHoliday(4));
-    EXPECT_FALSE(calendar->IsShortened(4));
+    EXPECT_TRUE(calendar->IsShortened(15));
     calendar->SetDay(15);
     QTest::keyClick(&grid, Qt::Key_F5);
     EXPECT_FALSE(calendar->IsShortened(15));
@@ -86,13 +85,91 @@ TEST_F(ShortenedTest, F5MarksAndClearsAShortenedDayAndTheStatisticsFollow) {
     EXPECT_EQ(page->N4->shortcut(), QKeySequence(Qt::Key_F5));
 }
 
+// F5 and the menu item put a shortened mark on a working day only; elsewhere the status line
+// says why, and a mark a file gave such a day can still be taken off. F6 likewise on a weekday.
+TEST_F(ShortenedTest, F5MarksOnlyAWorkingDayAndSaysWhyElsewhere) {
+    QFile file(Path("YE2025.ckv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("12:> 31\r\nS12:> 7\r\n");  // 7 December a Sunday, marked shortened by hand
+    file.close();
+    calendar->SetCalendarDate(Date{2025, 12, 28});
+    page->show();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    MonthGridWidget& grid = *page->kvCalendar1;
+    grid.setFocus();
+    QStringList notes;
+    QObject::connect(page.get(), &HolidaysPage::StatusNote,
+                     [&notes](const QString& note) { notes << note; });
+    const QByteArray before = ReadFile(Path("YE2025.ckv"));
+    const struct {
+        int day;
+        bool menu;
+        const char* note;
+    } refused[] = {
+        {28, false, "Сокращённым бывает только рабочий день (28.12 - воскресенье)"},
+        {31, false, "Сокращённым бывает только рабочий день (31.12 - праздник)"},
+        {27, true, "Сокращённым бывает только рабочий день (27.12 - суббота)"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.day);
+        calendar->SetDay(c.day);
+        notes.clear();
+        if (c.menu)
+            page->N4->trigger();
+        else
+            QTest::keyClick(&grid, Qt::Key_F5);
+        EXPECT_FALSE(calendar->IsShortened(static_cast<u16>(c.day)));
+        ASSERT_EQ(notes.size(), 1);
+        EXPECT_EQ(notes[0], QString::fromUtf8(c.note));
+    }
+    EXPECT_TRUE(calendar->IsHoliday(31));
+    EXPECT_EQ(ReadFile(Path("YE2025.ckv")), before);
+    // The month keeps 22 working days and 176 hours.
+    EXPECT_EQ(page->Edit12->text(), "0");
+    EXPECT_EQ(page->Edit13->text(), "176");
+
+    // A Sunday's mark from the file goes, without a word.
+    calendar->SetDay(7);
+    notes.clear();
+    QTest::keyClick(&grid, Qt::Key_F5);
+    EXPECT_FALSE(calendar->IsShortened(7));
+    EXPECT_TRUE(notes.isEmpty());
+    // A working Saturday takes one.
+    calendar->SetDay(27);
+    QTest::keyClick(&grid, Qt::Key_F6);
+    QTest::keyClick(&grid, Qt::Key_F5);
+    EXPECT_TRUE(calendar->IsShortened(27));
+
+    // F6 on a weekday, also after the menu was opened on one.
+    calendar->SetDay(30);
+    emit page->PopupMenu3->aboutToShow();
+    emit page->PopupMenu3->aboutToHide();
+    notes.clear();
+    QTest::keyClick(&grid, Qt::Key_F6);
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes[0], QString::fromUtf8("Рабочим днём отмечают только субботу или воскресенье "
+                                          "(30.12 - вторник)"));
+    EXPECT_FALSE(calendar->IsWorkingDay(30));
+}
+
 // A shortened day has a corner in its text colour over every background it can have: its own
 // colours on a weekday, the working colours on a working Saturday, the selection's colours.
 TEST_F(ShortenedTest, TheShortenedCornerIsReadableInEveryColourPair) {
     MonthGridWidget& grid = *page->kvCalendar1;
     grid.resize(7 * 40, 7 * 30);
-    ASSERT_TRUE(calendar->AddShortened(1));   // a Friday
-    ASSERT_TRUE(calendar->AddShortened(10));  // a plain Sunday: counts nothing, still shown
+    {
+        // A plain Sunday marked in the file: counts nothing, still shown.
+        QByteArray lines = ReadFile(Path("YE2024.ckv"));
+        ASSERT_TRUE(lines.contains("S11:> 2\r\n"));
+        lines.replace("S11:> 2\r\n", "S11:> 2 10\r\n");
+        QFile file(Path("YE2024.ckv"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines);
+    }
+    calendar->LoadHolidayFile();
+    ASSERT_TRUE(calendar->IsShortened(10));
+    ASSERT_TRUE(calendar->AddShortened(1));  // a Friday
     calendar->SetDay(20);
     const auto corner = [](const QRect& r) { return r.topRight() + QPoint(-5, 5); };
     const auto colour = [](RgbColor c) { return QColor(c.R, c.G, c.B); };
