@@ -27,6 +27,10 @@ if(KRONVEL_BUILD_UI)
     endforeach()
 endif()
 
+# Completion of kronvel-cli's commands, options and files in bash.
+install(FILES ${KV_PACKAGING}/completion/kronvel-cli
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
 # A stripped install (cmake --install --strip, and the package) also drops the compiler's
 # version notes (.comment), as Debian's own strip does.
 install(CODE "

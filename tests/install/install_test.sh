@@ -29,7 +29,8 @@ deb="$(ls "$work"/package/kronvel_*_*.deb)"
 [[ "$(basename "$deb")" =~ ^kronvel_[0-9.]+_[a-z0-9]+\.deb$ ]] || fail "package name $deb"
 dpkg-deb -f "$deb" Depends | grep -q "libc6" || fail "Depends not worked out from the libraries"
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
-expected=(./usr/bin/kronvel-cli ./usr/share/man/man1/kronvel-cli.1.gz)
+expected=(./usr/bin/kronvel-cli ./usr/share/man/man1/kronvel-cli.1.gz
+          ./usr/share/bash-completion/completions/kronvel-cli)
 window=0
 if [ -x "$build/kronvel" ]; then
     window=1
@@ -92,6 +93,46 @@ grep -q "MaxLinesForCalc=" "$data/Kronvel.ini" || fail "sheet did not keep its r
 if "$cli" --help | grep -q "holidays fill"; then
     "$cli" holidays fill 2025 >/dev/null || fail "holidays fill"
     [ -f "$data/YE2025.ckv" ] || fail "holidays fill did not write $data/YE2025.ckv"
+fi
+
+# ---- bash completion: the commands, each command's options as its --help names them, the
+# values of --rule, --mode and --move, and file names where a file is read.
+completion="$root/usr/share/bash-completion/completions/kronvel-cli"
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+    mkdir -p "$work/files" && touch "$work/files/in.txt" "$work/files/book.xlsx"
+    complete_line() {  # the words of a line whose last word is being typed -> the candidates
+        (cd "$work/files" && bash -c '
+            source /usr/share/bash-completion/bash_completion
+            source "$0"
+            COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+            _kronvel_cli kronvel-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+            printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' "$completion" "$@")
+    }
+    check_completion() {  # expected candidates, then the words
+        local want="$1"; shift
+        local got; got="$(complete_line "$@")"
+        [ "$got" = "$want" ] || fail "completion of '$*': '$got', not '$want'"
+    }
+    check_completion "-1 0 1 2 3 " kronvel-cli calc --rule ""
+    check_completion "0 1 2 " kronvel-cli calc 01.01.2025 --mode ""
+    check_completion "show " kronvel-cli holidays sh
+    check_completion "in.txt " kronvel-cli batch --rule 0 i
+    check_completion "book.xlsx " kronvel-cli sheet calc ""
+    check_completion "calc service " kronvel-cli sheet ""
+    commands="$(complete_line kronvel-cli "")"
+    for command in $("$cli" --help | sed -n 's/^  kronvel-cli \([a-z]\+\) .*/\1/p' | sort -u); do
+        grep -qw "$command" <<<"$commands" || fail "completion does not offer $command"
+        case $command in sheet) words=(sheet calc) ;; holidays) words=(holidays fill) ;; *) words=("$command") ;; esac
+        offered="$(complete_line kronvel-cli "${words[@]}" -)"
+        # the options its usage lines name (they end at the first empty line)
+        for option in $("$cli" "$command" --help | sed '/^$/q' | grep -o -- '[ [|]-\{1,2\}[a-z][a-z-]*' |
+                        tr -d ' [|' | sort -u); do
+            grep -qw -- "$option" <<<"$offered" || fail "completion of $command lacks $option"
+        done
+    done
+    if grep -qw term <<<"$commands"; then check_completion "back next none " kronvel-cli term --move ""; fi
+else
+    echo "note: bash-completion is not installed; the completion file is not tried"
 fi
 
 if [ "$window" = 1 ]; then
