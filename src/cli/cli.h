@@ -114,5 +114,6 @@ int RunProtocol(const std::vector<std::string>& args);
 int RunSheet(const std::vector<std::string>& args);
 int RunHolidays(const std::vector<std::string>& args);
 int RunNorm(const std::vector<std::string>& args);
+int RunTerm(const std::vector<std::string>& args);
 
 }  // namespace kv::cli

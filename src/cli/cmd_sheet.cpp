@@ -17,14 +17,21 @@
 namespace kv::cli {
 
 int RunSheet(const std::vector<std::string>& args) {
-    const ParsedArgs parsed = ParseArgs(args, {"--holidays", "--no-holidays"}, {"--dir", "--rule"});
+    const ParsedArgs parsed =
+        ParseArgs(args, {"--holidays", "--no-holidays", "--calendar"}, {"--dir", "--rule"});
     constexpr const char* kForm =
-        "sheet calc|service [--dir DIR] [--rule N] [--holidays|--no-holidays] WORKBOOK";
+        "sheet calc|service [--dir DIR] [--rule N] [--holidays|--no-holidays] [--calendar] "
+        "WORKBOOK";
     if (parsed.Positional.size() != 2)
         throw UsageError{std::string("команде sheet нужны вид расчёта и книга WORKBOOK: ") + kForm};
     const std::string& kind = parsed.Positional[0];
     if (kind != "calc" && kind != "service")
         throw UsageError{"неизвестный вид расчёта \"" + kind + "\" (calc или service): " + kForm};
+    if (kind == "calc" && parsed.Has("--calendar"))
+        throw UsageError{"параметр --calendar - только для sheet service: " + std::string(kForm)};
+    // The stored ServiceMethod plays no part here: only the option does.
+    const ServiceMethod method =
+        parsed.Has("--calendar") ? ServiceMethod::Calendar : ServiceMethod::Days365;
     const int rule = IntOption(parsed, "--rule", rrNoSundays, rrNone, rrNoWeekends);
     const bool withoutHolidays =
         parsed.Last({"--holidays", "--no-holidays"}).value_or("--holidays") == "--holidays";
@@ -42,7 +49,8 @@ int RunSheet(const std::vector<std::string>& args) {
     NoteMissingYearFiles(calendar);
     const SheetScanHooks hooks;
     const WorkbookBatch batch = [&](Workbook& sheet, std::string& error) {
-        if (kind == "service") return ServiceSheetBatch(sheet, settings, Today(), hooks, error);
+        if (kind == "service")
+            return ServiceSheetBatch(sheet, settings, Today(), hooks, error, method);
         const CalcRowRunner run = PlainCalcRowRunner(
             rule, withoutHolidays, calendar, [&](std::int32_t row, const CalcMessage& message) {
                 std::cerr << "kronvel-cli: " << session.Path << ": строка " << row << ": "

@@ -100,6 +100,31 @@ TEST_F(SheetCli, ServiceWorkedExampleIsStoredInTheWorkbook) {
               "StringStart=\r\nStringEnd=#end\r\n");
 }
 
+TEST_F(SheetCli, ServiceInCalendarOrderOnlyWithTheOption) {
+    // The stored method plays no part on the command line.
+    std::ofstream(dir_.File("data/Kronvel.ini"), std::ios::binary)
+        << "[ANY]\r\nServiceMethod=1\r\n";
+    const std::string book = Book("service_example.xlsx");
+    ASSERT_EQ(Run("service " + Dir() + " '" + book + "'"), 0) << err_;
+    XlsxWorkbook wb;
+    std::string error;
+    ASSERT_TRUE(wb.Load(book, error)) << Cp1251ToUtf8(error);
+    EXPECT_EQ(wb.ReadCell(5, 7), "0/11/07");
+    ASSERT_EQ(Run("service --calendar " + Dir() + " '" + book + "'"), 0) << err_;
+    ASSERT_TRUE(wb.Load(book, error)) << Cp1251ToUtf8(error);
+    const struct {
+        int row, col;
+        std::string text;
+    } cells[] = {
+        {2, 6, "366"}, {2, 7, "1/00/00"}, {3, 6, "-70"}, {3, 7, "0/02/10!"},
+        {4, 6, "46"},  {4, 7, "0/01/15"}, {5, 6, "342"}, {5, 7, "0/11/05"},
+    };
+    for (const auto& c : cells)
+        EXPECT_EQ(wb.ReadCell(c.row, c.col), c.text) << c.row << "," << c.col;
+    EXPECT_EQ(Run("calc --calendar " + Dir() + " '" + book + "'"), 2);
+    EXPECT_EQ(err_.find('\n'), err_.size() - 1) << err_;
+}
+
 TEST_F(SheetCli, CalcRowsUseTheRuleAndHolidaysOfTheCommandLine) {
     // A holiday on 8 January 2024 in the data folder.
     test::WriteAll(dir_.File("data/YE2024.ckv"), "01:> 8\r\n");

@@ -44,6 +44,58 @@ TEST_F(ProtocolCli, PrintsTheEvaluatedProtocolInUtf8) {
     EXPECT_EQ(err_, "");
 }
 
+TEST_F(ProtocolCli, CalendarOrderGivesTheKnownLinesAndTheStoredMethodPlaysNoPart) {
+    Write("p.txt", kProtocol);
+    Write("Kronvel.ini", "[ANY]\r\nServiceMethod=1\r\n");
+    EXPECT_EQ(Run("--calendar '" + Path("p.txt") + "'"), 0) << err_;
+    EXPECT_EQ(out_,
+              "    1  01.01.2000  31.12.2000   +1.5:>    549     1/06/00 [1/00/00 из расчета "
+              "дней=366]\n"
+              "!   2  00.00.0000  00.00.0000   +1.0:>   1922     5/03/07\n"
+              "    3  01.01.2001  31.01.2001   -1.0:>    -31     0/-1/00\n"
+              "<--------------------------------------------------------->\n"
+              "                          РЕЗУЛЬТАТ :>   2440     6/08/07 [календарный порядок]\n"
+              "<---- пособие по временной нетрудоспособности: 80% среднего заработка (стаж от 5 "
+              "до 8 лет)\n"
+              "ВНИМАНИЕ! если * (звездочка) - первый символ, то эта строка не расчитывается\n");
+    // The 365/30 evaluation of the calendar result is the 365/30 evaluation of the protocol.
+    ASSERT_EQ(Run("--calendar -o '" + Path("c.txt") + "' '" + Path("p.txt") + "'"), 0) << err_;
+    EXPECT_EQ(Run("'" + Path("c.txt") + "'"), 0) << err_;
+    EXPECT_EQ(out_, kEvaluatedUtf8);
+    EXPECT_EQ(Run("--calendar=yes '" + Path("p.txt") + "'"), 2);
+}
+
+TEST_F(ProtocolCli, CalendarOrderOfTheKnownPeriodsAndTheirBands) {
+    struct Case {
+        std::string protocol;
+        const char* result;
+        const char* band;
+    };
+    const std::string a = "    1  28.09.2001  22.11.2003   +1.0:>\r\n";
+    const std::string b = "    2  20.03.2004  16.07.2007   +1.0:>\r\n";
+    const std::string c = "    3  12.10.2008  10.01.2011   +1.0:>\r\n";
+    const Case cases[] = {
+        {"    1  01.01.2016  29.12.2023   +1.0:>\r\n", "  2920     7/11/29", "80% среднего"},
+        {a + b + c, "  2821     7/08/23", "80% среднего"},
+        {a + b + c + "    4  15.01.2011  31.12.2011   +1.0:>\r\n", "  3172     8/08/10",
+         "100% среднего"},
+    };
+    for (const Case& k : cases) {
+        Write("p.txt", k.protocol);
+        ASSERT_EQ(Run("--calendar '" + Path("p.txt") + "'"), 0) << err_;
+        EXPECT_NE(out_.find(std::string("РЕЗУЛЬТАТ :> ") + k.result +
+                            " [календарный порядок]\n"
+                            "<---- пособие по временной нетрудоспособности: " +
+                            k.band),
+                  std::string::npos)
+            << out_;
+    }
+    // The same single period by the 365/30 way: a full 8 years.
+    Write("p.txt", cases[0].protocol);
+    ASSERT_EQ(Run("'" + Path("p.txt") + "'"), 0) << err_;
+    EXPECT_NE(out_.find("РЕЗУЛЬТАТ :>   2920     8/00/00 [8/00/00"), std::string::npos) << out_;
+}
+
 TEST_F(ProtocolCli, WritesCp1251WithCrLfAndEvaluatingAgainChangesNothing) {
     Write("p.txt", kProtocol);
     ASSERT_EQ(Run("-o '" + Path("once.txt") + "' '" + Path("p.txt") + "'"), 0) << err_;
