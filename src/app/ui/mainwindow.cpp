@@ -450,8 +450,8 @@ void TForm1::SetWindowSize(int width, int height, bool sizeable) {
     }
     // Never smaller than the page's controls need: with a larger font or scale the window grows.
     if (QLayout* l = layout()) l->activate();
-    const QSize client =
-        QSize(width - frame.width(), height - frame.height()).expandedTo(minimumSizeHint());
+    QSize client(width - frame.width(), height - frame.height());
+    client = client.expandedTo(NeededSize(client.width()));
     Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                             Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                             Qt::WindowCloseButtonHint;
@@ -512,13 +512,28 @@ bool TForm1::FormCloseQuery() {
     return true;
 }
 
+QSize TForm1::NeededSize(int width) const {
+    QSize need = minimumSizeHint();
+    // Lines that wrap (a term's note, the service band) need more height the narrower the page
+    // is: the page on show at the width it gets, and what lies around it.
+    const QWidget* page = TN1->currentWidget();
+    if (!isVisible() || !page || !page->layout() || !page->layout()->hasHeightForWidth())
+        return need;
+    const int pageWidth = page->width() + std::max(width, need.width()) - this->width();
+    const int around = height() - page->height();
+    need.setHeight(
+        std::max(need.height(), page->layout()->totalMinimumHeightForWidth(pageWidth) + around));
+    return need;
+}
+
 void TForm1::FitToContent() {
-    const QSize need = minimumSizeHint();
+    const QSize need = NeededSize(width());
     if (maximumSize() == minimumSize()) {
         if (need.width() > width() || need.height() > height())
             setFixedSize(size().expandedTo(need));
     } else {
-        setMinimumSize(need.expandedTo(QSize(200, 150)));
+        setMinimumSize(minimumSizeHint().expandedTo(QSize(200, 150)));
+        if (need.width() > width() || need.height() > height()) resize(size().expandedTo(need));
     }
 }
 

@@ -116,6 +116,8 @@ class TForm1 : public QWidget, public SheetRunOwner {
     QSize OuterSize() const;
     // The window grows to what the page on show needs when its controls grow.
     void FitToContent();
+    // What the page on show needs at that width of the window.
+    QSize NeededSize(int width) const;
     void ShowStatusTime();
     // A message that has the status line to itself for a while; its whole text stays in the
     // line's tooltip until the next message.

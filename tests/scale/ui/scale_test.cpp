@@ -21,6 +21,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -56,8 +57,8 @@ bool Checked(const QWidget* w) {
     return qobject_cast<const QLabel*>(w) || qobject_cast<const QAbstractButton*>(w) ||
            qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
            qobject_cast<const QComboBox*>(w) || qobject_cast<const QGroupBox*>(w) ||
-           qobject_cast<const QAbstractScrollArea*>(w) ||
-           qobject_cast<const QCalendarWidget*>(w) || qobject_cast<const QTabWidget*>(w);
+           qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QCalendarWidget*>(w) ||
+           qobject_cast<const QTabWidget*>(w);
 }
 
 // The parts of Qt's compound controls are placed by the control itself, which is checked whole.
@@ -109,7 +110,13 @@ QStringList LayoutFaults(QWidget* window) {
         // A control whose size the layout is told to ignore keeps only the minimum set on it
         // (the greeting that scrolls along the calculator page is cut on purpose).
         QSize need = w->minimumSizeHint();
-        if (w->hasHeightForWidth()) need.setHeight(w->heightForWidth(w->width()));
+        // Wrapped lines need the more height the narrower they are laid out.
+        if (w->hasHeightForWidth()) {
+            if (const QLayout* l = w->layout())
+                need.setHeight(l->totalMinimumHeightForWidth(w->width()));
+            else if (qobject_cast<QLabel*>(w))
+                need.setHeight(w->heightForWidth(w->width()));
+        }
         // A label that wraps needs only its longest word's width.
         if (const auto* l = qobject_cast<QLabel*>(w); l && l->wordWrap()) need.setWidth(0);
         if (w->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored)
@@ -146,9 +153,9 @@ void ExpectFits(QWidget* window, const QString& name) {
     QApplication::processEvents();
     if (const QByteArray shots = qgetenv("KV_SCALE_SHOTS"); !shots.isEmpty()) {
         const QString factor = QString::fromLatin1(qgetenv("QT_SCALE_FACTOR"));
-        window->grab().save(QDir(QFile::decodeName(shots))
-                                .filePath(QStringLiteral("%1-%2.png")
-                                              .arg(factor.isEmpty() ? "1" : factor, name)));
+        window->grab().save(
+            QDir(QFile::decodeName(shots))
+                .filePath(QStringLiteral("%1-%2.png").arg(factor.isEmpty() ? "1" : factor, name)));
     }
     const QStringList faults = LayoutFaults(window);
     EXPECT_TRUE(faults.isEmpty()) << name.toStdString() << " at scale "
@@ -214,12 +221,35 @@ TEST_F(ScaleTest, EveryPageOfTheMainWindowFits) {
         f.TN1->setCurrentIndex(page);
         ExpectFits(&f, QString::fromLatin1(names[page]));
     }
-    // Every kind of calculation shows fields of its own.
+    // Every data type and kind of calculation shows fields of its own.
+    CalculatorPage& calc = *f.CalcPage;
     f.TN1->setCurrentIndex(0);
-    for (int mode = 0; mode < f.CalcPage->RadioGroup1->Count(); ++mode) {
-        f.CalcPage->RadioGroup1->SetItemIndex(mode);
-        ExpectFits(&f, QStringLiteral("calculator-mode%1").arg(mode));
+    for (int type = 0; type < calc.RadioGroup4->Count(); ++type) {
+        calc.RadioGroup4->Button(type)->click();
+        for (int mode = 0; mode < calc.RadioGroup1->Count(); ++mode) {
+            if (!calc.RadioGroup1->isEnabled() && mode > 0) break;
+            calc.RadioGroup1->SetItemIndex(mode);
+            ExpectFits(&f, QStringLiteral("calculator-type%1-mode%2").arg(type).arg(mode));
+        }
     }
+    // A term that ends on a day off says where its end went.
+    calc.RadioGroup4->Button(2)->click();
+    calc.SetRule(rrNoWeekends);
+    calc.SetWithoutHolidays(true);
+    calc.SetFields({"18.12.2025", "0/0/14", "", ""});
+    calc.BitBtn3Click();
+    ASSERT_FALSE(calc.LabelTermNote->text().isEmpty());
+    ExpectFits(&f, QStringLiteral("calculator-term"));
+    calc.RadioGroup4->Button(0)->click();
+
+    // The length of service in calendar order, with its band.
+    ServicePage& service = *f.Service;
+    f.TN1->setCurrentIndex(3);
+    service.RadioGroup5->Button(1)->click();
+    service.LabelBand->setText(
+        Q(KV_TEXT("пособие по временной нетрудоспособности: 80% среднего заработка (стаж от 5 "
+                  "до 8 лет)")));
+    ExpectFits(&f, QStringLiteral("service-calendar"));
 }
 
 TEST_F(ScaleTest, EveryDialogFits) {
@@ -249,8 +279,8 @@ TEST_F(ScaleTest, EveryDialogFits) {
     });
     ExpectModalFits(QStringLiteral("error"), [this] {
         ShowError(form.get(), Q(KV_TEXT("Папка данных /нет/такой/папки не открывается.\n"
-                                         "Программа будет считать, но сохранить настройки и "
-                                         "праздники не сможет.")));
+                                        "Программа будет считать, но сохранить настройки и "
+                                        "праздники не сможет.")));
     });
 }
 
