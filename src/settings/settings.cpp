@@ -436,7 +436,7 @@ SheetScanSettings ReadAndStoreSheetScanSettings(const std::string& path, std::st
             f.Set(section, "StringEnd", s.StringEnd);
         },
         error);
-    if (!ok && error.empty()) error = path + ": cannot be written";
+    if (!ok && error.empty()) error = FileReason(path, EIO);
     return s;
 }
 

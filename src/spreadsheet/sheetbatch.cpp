@@ -86,7 +86,7 @@ bool ScanSheetRows(const Workbook& sheet, const std::string& settingsPath, std::
     const SheetScanSettings settings =
         ReadAndStoreSheetScanSettings(settingsPath, section, writeError);
     if (!writeError.empty()) {
-        error = KV_TEXT("Не удалось записать файл настроек: ") + Utf8ToCp1251(writeError) + ".";
+        error = KV_TEXT("Не удалось записать файл настроек: ") + writeError + ".";
         return false;
     }
     if (!CheckSheetScanSettings(settings, section, columns, error)) return false;

@@ -199,5 +199,17 @@ TEST_F(ImportCli, OnlyARegularFileOrStandardInputIsImported) {
     EXPECT_NE(err_.find("не похож на производственный календарь"), std::string::npos) << err_;
 }
 
+// A file that cannot be opened is named in the program's code page (a letter it lacks is «?»)
+// with the cause in Russian, not the system's English.
+TEST_F(ImportCli, AFileThatCannotBeOpenedIsNamedWithItsCauseInRussian) {
+    EXPECT_EQ(Import(Quoted("календарь漢.csv")), 2);
+    EXPECT_EQ(err_, "kronvel-cli: Не удалось открыть файл " + Path("календарь?.csv") +
+                        ": файл или папка не существует\n");
+    std::filesystem::create_directory(Path("папка.csv"));
+    EXPECT_EQ(Import(Quoted("папка.csv")), 2);
+    EXPECT_EQ(err_, "kronvel-cli: Не удалось открыть файл " + Path("папка.csv") +
+                        ": это папка, а не файл\n");
+}
+
 }  // namespace
 }  // namespace kv

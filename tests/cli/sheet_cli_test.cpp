@@ -197,5 +197,15 @@ TEST_F(SheetCli, BadUsage) {
     EXPECT_EQ(test::ReadAll(book), test::ReadAll(test::FixturePath("calc_example.xlsx")));
 }
 
+// A settings file that cannot be written is named with its Russian reason, converted once.
+TEST_F(SheetCli, ASettingsFileThatCannotBeWrittenIsSaidInRussian) {
+    const std::string book = Book("calc_example.xlsx");
+    test::WriteAll(dir_.File("data/Kronvel.ini"), "[Excel-1]\r\n");
+    ASSERT_EQ(::chmod(dir_.File("data/Kronvel.ini").c_str(), 0444), 0);
+    EXPECT_EQ(Run("calc " + Dir() + " '" + book + "'"), 2);
+    EXPECT_EQ(err_, "kronvel-cli: Не удалось записать файл настроек: " +
+                        dir_.File("data/Kronvel.ini") + ": файл доступен только для чтения.\n");
+}
+
 }  // namespace
 }  // namespace kv

@@ -28,6 +28,16 @@ TEST(SystemCause, TheCommonCausesAreRussianAndTheRestKeepTheSystemText) {
         {EDQUOT, "исчерпана дисковая квота"},
         {EROFS, "файловая система доступна только для чтения"},
         {ELOOP, "символические ссылки образуют петлю"},
+        {EBUSY, "файл занят другой программой"},
+        {EIO, "ошибка чтения или записи на диске или в сети"},
+        {EMFILE, "открыто слишком много файлов"},
+        {ENAMETOOLONG, "слишком длинное имя файла"},
+        {EFBIG, "файл слишком велик"},
+        {EXDEV, "файл на другом диске"},
+        {ENXIO, "устройство недоступно"},
+        {ETIMEDOUT, "истекло время ожидания"},
+        {ENOLCK, "файловая система не даёт блокировок"},
+        {EPIPE, "канал закрыт с другой стороны"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Cp1251ToUtf8(SystemCause(c.err)), c.utf8) << c.err;
@@ -44,6 +54,9 @@ TEST(SystemCause, TheCommonCausesAreRussianAndTheRestKeepTheSystemText) {
 TEST(SystemCause, AFileReasonNamesThePathInTheProgramsCodePage) {
     EXPECT_EQ(Cp1251ToUtf8(FileReason("/дом/отчёт.txt", ENOSPC)),
               "/дом/отчёт.txt: на диске нет места");
+    // A letter that code page 1251 lacks is a question mark, the rest of the name stays.
+    EXPECT_EQ(Cp1251ToUtf8(FileReason("/дом/календарь€漢ß.csv", ENOENT)),
+              "/дом/календарь€??.csv: файл или папка не существует");
 }
 
 }  // namespace
