@@ -66,7 +66,10 @@ std::int32_t WalkSheetRows(const Workbook& sheet, const SheetScanSettings& setti
         ++row;
         ++examined;
         const auto r = static_cast<std::int32_t>(row);
-        if (started) step(r, settings.NumColStart);
+        if (started) {
+            step(r, settings.NumColStart);
+            if (hooks.AfterStep) hooks.AfterStep(r, settings.NumColStart);
+        }
         const std::string first = sheet.ReadCell(r, 1);
         if (!started && first == settings.StringStart) started = true;
         const bool stop = (settings.LineEnd > 0 && row > settings.LineEnd) ||

@@ -23,6 +23,8 @@ namespace kv {
 struct SheetScanHooks {
     std::function<void()> AfterRow;  // after every examined row
     std::function<void()> Finished;  // when the walk has stopped (the beep)
+    // After the step of each row it ran on, with the row and the first data column.
+    std::function<void(std::int32_t row, std::int32_t column)> AfterStep = {};
 };
 
 // The work done on one examined row; column is the first data column ("NumColStart").

@@ -25,11 +25,29 @@ QStringList OpenFilters() {
             ToQ(KV_TEXT("Excel-таблицы (*.xlsx *.xlsm)")), ToQ(KV_TEXT("Все файлы (*)"))};
 }
 
-// What a batch that succeeded says: the rows it went through, and either where the copy of the
-// workbook as it was is kept (its name, or its whole path for the tooltip) or that nothing was
-// written.
-QString BatchNote(std::int64_t rows, const WorkbookSession& session, bool wholePath) {
-    const QString done = ToQ(KV_TEXT("Строк: ")) + QString::number(rows);
+// The rows a batch calculated: those whose first column holds a positive number (the rows
+// both batches take as data; a heading, a person's closing row or the end marker are none), and
+// those of them left with an error mark in one of the batch's cells.
+struct BatchRows {
+    std::int64_t Data = 0;
+    std::int64_t Marked = 0;
+    void Count(const Workbook& sheet, std::int32_t row, std::int32_t column) {
+        if (sheet.ReadCellInt(row, 1) <= 0) return;
+        ++Data;
+        for (std::int32_t c = column; c < column + 5; ++c)
+            if (sheet.ReadCell(row, c).find("Err:") != std::string::npos) {
+                ++Marked;
+                return;
+            }
+    }
+};
+
+// What a batch that succeeded says: the rows it calculated and how many got an error mark, and
+// either where the copy of the workbook as it was is kept (its name, or its whole path for the
+// tooltip) or that nothing was written.
+QString BatchNote(const BatchRows& rows, const WorkbookSession& session, bool wholePath) {
+    QString done = ToQ(KV_TEXT("Строк: ")) + QString::number(rows.Data);
+    if (rows.Marked > 0) done += ToQ(KV_TEXT(", с «Err:»: ")) + QString::number(rows.Marked);
     if (!session.Stored)
         return done + (wholePath ? ToQ(KV_TEXT(". Расчет не изменил ни одной ячейки: книга и ее "
                                                "копия не записаны."))
@@ -113,9 +131,12 @@ void SheetRun::RunBatch(QWidget* page, const Batch& batch) {
     }
     // The gauge shows activity, not progress: it runs round and starts again.
     SheetScanHooks hooks;
-    std::int64_t rows = 0;
-    hooks.AfterRow = [gauge, &rows] {
-        ++rows;
+    BatchRows rows;
+    const Workbook* sheetRun = nullptr;
+    hooks.AfterStep = [&rows, &sheetRun](std::int32_t row, std::int32_t column) {
+        if (sheetRun) rows.Count(*sheetRun, row, column);
+    };
+    hooks.AfterRow = [gauge] {
         if (gauge) {
             const int next = gauge->value() + 1;
             gauge->setValue(next >= gauge->maximum() ? gauge->minimum() : next);
@@ -126,7 +147,12 @@ void SheetRun::RunBatch(QWidget* page, const Batch& batch) {
     running_ = true;
     std::string error;
     const bool ok = ModuleRunWorkbookBatch(
-        session_, [&](Workbook& sheet, std::string& e) { return batch(sheet, hooks, e); }, error);
+        session_,
+        [&](Workbook& sheet, std::string& e) {
+            sheetRun = &sheet;
+            return batch(sheet, hooks, e);
+        },
+        error);
     running_ = false;
     if (gauge) {
         gauge->setValue(gauge->minimum());

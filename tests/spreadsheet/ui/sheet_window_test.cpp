@@ -61,12 +61,9 @@ class Dialogs final : public UserDialogs {
     int opened = 0;
 };
 
-// The rows of calc_example.xlsx that the calculator's batch goes through (up to its end marker).
-constexpr int kCalcExampleRows = 7;
-
-QString RowsDone(int rows) {
-    return ToQ(KV_TEXT("Строк: ")) + QString::number(rows);
-}
+// What the status line says of calc_example.xlsx: its four numbered rows (not the heading, the
+// text rows and the end marker), one of them marked "Err:".
+const std::string kCalcExampleRows = KV_TEXT("Строк: 4, с «Err:»: 1");
 
 class SheetWindow : public ::testing::Test {
   protected:
@@ -226,7 +223,7 @@ TEST_F(SheetWindow, TheCalculatorBatchGoesThroughThePageAndIsStored) {
     // The status line says how many rows were done and names the copy; its tooltip has the
     // whole path.
     const QString copyName = QFileInfo(QString::fromStdString(WorkbookBackupPath(book))).fileName();
-    const QString note = RowsDone(kCalcExampleRows) + ToQ(KV_TEXT(". Копия исходной книги: "));
+    const QString note = ToQ(kCalcExampleRows + KV_TEXT(". Копия исходной книги: "));
     EXPECT_EQ(f.Label20->text(), note + copyName);
     EXPECT_TRUE(f.Label20->toolTip().endsWith(
         note + QDir::toNativeSeparators(QString::fromStdString(WorkbookBackupPath(book)))))
@@ -241,7 +238,7 @@ TEST_F(SheetWindow, TheCalculatorBatchGoesThroughThePageAndIsStored) {
     EXPECT_EQ(Cell(book, 3, 4), "31");
     EXPECT_EQ(test::ReadAll(WorkbookBackupPath(book)), backup);
     EXPECT_EQ(IniReadInteger(Ini(), "Excel", "MaxLinesForCalc", 0), 300);
-    EXPECT_EQ(f.Label20->toolTip().count(RowsDone(kCalcExampleRows)), 1)
+    EXPECT_EQ(f.Label20->toolTip().count(ToQ(kCalcExampleRows)), 1)
         << f.Label20->toolTip().toStdString();
 }
 
@@ -297,8 +294,8 @@ TEST_F(SheetWindow, TheServiceBatchWritesTheWorkedExampleInBold) {
     s.BitBtn9->click();
     EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("\n").toStdString();
     EXPECT_EQ(test::ReadAll(book), stored);
-    EXPECT_TRUE(
-        f.Label20->text().endsWith(ToQ(KV_TEXT(". Ячейки не изменены, книга не записана."))))
+    // Its three period rows, none marked; the heading, the closing row and the end are no rows.
+    EXPECT_EQ(f.Label20->text(), ToQ(KV_TEXT("Строк: 3. Ячейки не изменены, книга не записана.")))
         << f.Label20->text().toStdString();
     EXPECT_TRUE(f.Label20->toolTip().contains(ToQ(KV_TEXT("Расчет не изменил ни одной ячейки"))))
         << f.Label20->toolTip().toStdString();
