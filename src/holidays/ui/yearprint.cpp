@@ -1,9 +1,11 @@
 #include "holidays/ui/yearprint.h"
 
+#include <QAction>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 
 #include "calendar/date.h"
@@ -307,6 +309,11 @@ void ShowYearPrintPreview(QWidget* parent, kvCalendar& calendar, int year) {
     preview.setWindowTitle(YearPrintTitle(year));
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&](QPrinter* target) { PrintYear(*target, printed, colors); });
+    // The page opens at its width, where its lines can be read, rather than whole and small.
+    if (auto* fitWidth = preview.findChild<QAction*>(QStringLiteral("fitWidthAction")))
+        fitWidth->trigger();
+    else if (auto* view = preview.findChild<QPrintPreviewWidget*>())
+        view->fitToWidth();
     preview.exec();
 }
 

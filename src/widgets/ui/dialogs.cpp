@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -14,6 +15,7 @@
 #include <QSpacerItem>
 #include <QStyle>
 #include <algorithm>
+#include <map>
 
 #include "widgets/ui/qtext.h"
 
@@ -167,14 +169,35 @@ class QtDialogs final : public UserDialogs {
     QString OpenFile(QWidget* parent, const QString& title, const QString& proposedPath,
                      const QStringList& filters, const QString& selectedFilter) override {
         QString selected = selectedFilter;
-        return QFileDialog::getOpenFileName(parent, title, proposedPath, filters.join(";;"),
-                                            &selected);
+        return Used(filters,
+                    QFileDialog::getOpenFileName(parent, title, Proposed(filters, proposedPath),
+                                                 filters.join(";;"), &selected));
     }
     QString SaveFile(QWidget* parent, const QString& title, const QString& proposedPath,
                      const QStringList& filters) override {
         // The overwrite question is asked by the dialog itself.
-        return QFileDialog::getSaveFileName(parent, title, proposedPath, filters.join(";;"));
+        return Used(filters,
+                    QFileDialog::getSaveFileName(parent, title, Proposed(filters, proposedPath),
+                                                 filters.join(";;")));
     }
+
+  private:
+    // A dialog opens in the folder last used for its kind of file (the files its filters offer)
+    // where the caller names no folder of its own: no name at all, or a bare file name.
+    QString Proposed(const QStringList& filters, const QString& proposed) const {
+        const auto last = lastFolders_.find(filters.join(";;"));
+        if (last == lastFolders_.end()) return proposed;
+        if (proposed.isEmpty()) return last->second;
+        if (!proposed.contains(QLatin1Char('/')) && QFileInfo(proposed).isRelative())
+            return QDir(last->second).filePath(proposed);
+        return proposed;
+    }
+    QString Used(const QStringList& filters, const QString& chosen) {
+        if (!chosen.isEmpty()) lastFolders_[filters.join(";;")] = QFileInfo(chosen).absolutePath();
+        return chosen;
+    }
+
+    std::map<QString, QString> lastFolders_;
 };
 
 QtDialogs& RealDialogs() {

@@ -36,7 +36,9 @@ class UserDialogs {
     virtual Answer AskWithList(QWidget* parent, const QString& title, const QString& text,
                                const QString& list, bool warning, const QStringList& words,
                                Answer enterAnswer);
-    // File dialogs: the chosen path, or an empty text when cancelled.
+    // File dialogs: the chosen path, or an empty text when cancelled. A proposed path without a
+    // folder (none at all, or a bare file name) opens in the folder last chosen in a dialog of
+    // the same filters, that is for the same kind of file.
     virtual QString OpenFile(QWidget* parent, const QString& title, const QString& proposedPath,
                              const QStringList& filters, const QString& selectedFilter) = 0;
     virtual QString SaveFile(QWidget* parent, const QString& title, const QString& proposedPath,

@@ -300,6 +300,7 @@ TEST_F(CalendarFileTest, CtrlPPreviewsOneA4LandscapePageWhosePdfHoldsTheYear) {
         printer->setOutputFileName(pdf);
         auto* view = preview->findChild<QPrintPreviewWidget*>();
         ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->zoomMode(), QPrintPreviewWidget::FitToWidth);  // the page's width
         view->updatePreview();
         EXPECT_EQ(view->pageCount(), 1);
         view->print();
