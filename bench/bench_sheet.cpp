@@ -19,7 +19,11 @@
 
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -274,6 +278,12 @@ struct BigWorkbook {
         for (const std::string& text : strings) sst += "<si><t>" + text + "</t></si>";
         sst += "</sst>";
         sheetBytes = sheet.size();
+        // The parts' types, which LibreOffice needs to open the file.
+        const auto Override = [](const std::string& part, const std::string& type) {
+            return "<Override PartName=\"" + part +
+                   "\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml." +
+                   type + "+xml\"/>";
+        };
         const std::string rels = "http://schemas.openxmlformats.org/package/2006/relationships";
         const std::string type =
             "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
@@ -282,7 +292,11 @@ struct BigWorkbook {
              "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
              "<Default Extension=\"rels\" "
              "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-             "<Default Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},
+             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>" +
+                 Override("/xl/workbook.xml", "sheet.main") +
+                 Override("/xl/worksheets/sheet1.xml", "worksheet") +
+                 Override("/xl/styles.xml", "styles") +
+                 Override("/xl/sharedStrings.xml", "sharedStrings") + "</Types>"},
             {"_rels/.rels", "<Relationships xmlns=\"" + rels +
                                 "\"><Relationship Id=\"rId1\" Type=\"" + type +
                                 "officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>"},
@@ -358,6 +372,35 @@ double PeakMiBOf(const std::function<void()>& run) {
     run();
     Memory(unused, peak);
     return static_cast<double>(peak - before) / 1024.0;
+}
+
+// kronvel-cli beside this program's folder (the build tree), or KV_CLI.
+std::string CliPath() {
+    if (const char* env = std::getenv("KV_CLI")) return env;
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    for (const fs::path& candidate :
+         {self.parent_path() / "kronvel-cli", self.parent_path().parent_path() / "kronvel-cli"})
+        if (fs::exists(candidate, ec)) return candidate.string();
+    return {};
+}
+
+// A program found on PATH, or empty.
+std::string OnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "";
+    for (std::size_t at = 0; at <= dirs.size();) {
+        const std::size_t colon = std::min(dirs.find(':', at), dirs.size());
+        const fs::path candidate = fs::path(dirs.substr(at, colon - at)) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        at = colon + 1;
+    }
+    return {};
+}
+
+void Shell(const std::string& command) {
+    if (std::system((command + " >/dev/null 2>&1").c_str()) != 0)
+        std::fprintf(stderr, "bench_sheet: failed: %s\n", command.c_str());
 }
 
 double Seconds(const std::function<void()>& run) {
@@ -498,6 +541,49 @@ void BM_CalcBatch100000Rows(benchmark::State& state) {
     ReportBig(state, peak, big);
     state.counters["repack_ms"] = repack * 1000.0;
     state.counters["time_per_repack"] = seconds / static_cast<double>(state.iterations()) / repack;
+
+    // Whole processes beside it: kronvel-cli sheet calc, and LibreOffice opening the workbook
+    // and saving it again (its first start, which makes its profile, is not counted).
+    const std::string cli = CliPath();
+    const std::string soffice = OnPath("soffice");
+    std::string label;
+    double cliSeconds = 0;
+    if (!cli.empty()) {
+        std::ofstream(years + "Kronvel.ini", std::ios::binary)
+            << "[Excel]\r\nMaxLinesForCalc=200000\r\nLineStart=1\r\n";
+        const std::string path = (f.dir / "big-calc-cli.xlsx").string();
+        cliSeconds = 1e9;
+        for (int k = 0; k < 3; ++k) {
+            fs::copy_file(big.path, path, fs::copy_options::overwrite_existing);
+            fs::remove(f.dir / "big-calc-cli.before-kronvel.xlsx");
+            cliSeconds =
+                std::min(cliSeconds, Seconds([&] {
+                             Shell("'" + cli + "' sheet calc --dir '" + years + "' '" + path + "'");
+                         }));
+        }
+        state.counters["cli_s"] = cliSeconds;
+    } else {
+        label = "kronvel-cli not found (set KV_CLI); ";
+    }
+    if (!soffice.empty()) {
+        const std::string profile = "file://" + (f.dir / "lo-profile").string();
+        const std::string out = (f.dir / "lo-out").string();
+        const std::string command = "'" + soffice + "' -env:UserInstallation=" + profile +
+                                    " --headless --convert-to xlsx --outdir '" + out + "' '" +
+                                    big.path + "'";
+        Shell(command);  // the first start makes the profile
+        double lo = 1e9;
+        for (int k = 0; k < 2; ++k) lo = std::min(lo, Seconds([&] { Shell(command); }));
+        if (fs::exists(fs::path(out) / fs::path(big.path).filename())) {
+            state.counters["libreoffice_s"] = lo;
+            if (cliSeconds > 0) state.counters["libreoffice_per_cli"] = lo / cliSeconds;
+        } else {
+            label += "LibreOffice could not convert the workbook";
+        }
+    } else {
+        label += "LibreOffice not installed (no soffice on PATH): its open and save not timed";
+    }
+    if (!label.empty()) state.SetLabel(label);
 }
 BENCHMARK(BM_CalcBatch100000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
 

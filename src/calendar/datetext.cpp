@@ -51,10 +51,29 @@ std::string_view Sub(std::string_view s, std::size_t pos1, std::size_t count) {
     return s.substr(pos1 - 1, count);
 }
 
+// The usual form "dd.mm.yyyy", without blanks, read as integers; false for any other text,
+// which the general readers below take.
+bool PlainDateFields(std::string_view t, int& day, int& month, int& year) {
+    if (t.size() != 10 || t[2] != '.' || t[5] != '.') return false;
+    const auto digit = [&t](std::size_t i) { return static_cast<unsigned>(t[i] - '0'); };
+    for (const std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u, 8u, 9u})
+        if (digit(i) > 9) return false;
+    day = static_cast<int>(digit(0) * 10 + digit(1));
+    month = static_cast<int>(digit(3) * 10 + digit(4));
+    year = static_cast<int>(digit(6) * 1000 + digit(7) * 100 + digit(8) * 10 + digit(9));
+    return true;
+}
+
 }  // namespace
 
 bool TextToDate(std::string_view text, Date& date) {
     date = Date{};
+    if (int day = 0, month = 0, year = 0; PlainDateFields(text, day, month, year)) {
+        if (month < 1 || month > 12 || day < 1 || day > MonthLength(static_cast<u16>(year), month))
+            return false;
+        date = Date{static_cast<u16>(year), static_cast<u16>(month), static_cast<u16>(day)};
+        return true;
+    }
     const std::string t = TrimmedCopy(text);
     if (t.size() != 8 && t.size() != 10) return false;
     int year = 0, month = 0, day = 0;
@@ -72,6 +91,11 @@ bool TextToDate(std::string_view text, Date& date) {
 }
 
 bool IsDateText(std::string_view text) {
+    if (int d = 0, m = 0, y = 0; PlainDateFields(text, d, m, y)) {
+        int code = 0;
+        return m >= 1 && m <= 12 && d >= 1 && d <= MonthLength(y, m) &&
+               DayOfWeekCode(y, m, d, code) && CheckDate(y, m, d) == kDateValid;
+    }
     const std::string t = TrimmedCopy(text);
     if (t.size() < 8) return false;
     double day = 0, month = 0, year = 0;

@@ -155,21 +155,27 @@ YearFileState kvCalendar::ReadYearLines(u16 year, HolidayList& lines, std::strin
     return ReadYear(HolidayFilePath(year), year, true, lines, error);
 }
 
+bool kvCalendar::AdoptSameYear(u16 year, u16 month, const std::string& path,
+                               const HolidayList& lines, bool unreadable, const std::string& error,
+                               const FileVersion& stamp) {
+    if (unreadable || listUnreadable_ || path != loadedPath_ || year != loadedYear_ ||
+        stamp != loadedStamp_ || lines != diskLines_)
+        return false;
+    const auto pending = pending_.find(path);
+    loadedMonth_ = month;
+    lastError_ = error;
+    monthMarks_ = pending == pending_.end()
+                      ? diskMarks_[month]
+                      : ApplyChanges(diskMarks_[month], pending->second.Changes[month]);
+    if (pending != pending_.end()) WriteMonthHolidays(month);
+    return true;
+}
+
 void kvCalendar::AdoptYear(u16 year, u16 month, const std::string& path, HolidayList lines,
                            bool unreadable, const std::string& error, const FileVersion& stamp) {
-    const auto pending = pending_.find(path);
-    const bool samePath = path == loadedPath_;
     // A count puts the same file back again and again: nothing to work out then.
-    if (!unreadable && !listUnreadable_ && samePath && year == loadedYear_ &&
-        stamp == loadedStamp_ && lines == diskLines_) {
-        loadedMonth_ = month;
-        lastError_ = error;
-        monthMarks_ = pending == pending_.end()
-                          ? diskMarks_[month]
-                          : ApplyChanges(diskMarks_[month], pending->second.Changes[month]);
-        if (pending != pending_.end()) WriteMonthHolidays(month);
-        return;
-    }
+    if (AdoptSameYear(year, month, path, lines, unreadable, error, stamp)) return;
+    const auto pending = pending_.find(path);
     loadedPath_ = path;
     loadedStamp_ = stamp;
     diskLines_ = std::move(lines);

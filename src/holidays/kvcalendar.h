@@ -255,6 +255,10 @@ class kvCalendar : public MonthGrid {
     };
     // Takes lines read from the loaded year's file (or just written to it) as the loaded year:
     // the unsaved changes go on top of them, and the displayed month shows the result.
+    // AdoptYear's short way, when the lines are those already adopted: false (nothing done)
+    // otherwise. A count that keeps its year files puts the same year back after every count.
+    bool AdoptSameYear(u16 year, u16 month, const std::string& path, const HolidayList& lines,
+                       bool unreadable, const std::string& error, const FileVersion& stamp);
     void AdoptYear(u16 year, u16 month, const std::string& path, HolidayList lines, bool unreadable,
                    const std::string& error, const FileVersion& stamp);
     bool SaveYear(const std::string& path, int year, int forceMonth, bool quick);

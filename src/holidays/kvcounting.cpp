@@ -127,9 +127,12 @@ struct kvCalendar::Impl final : RunningCounts::Source {
         if (left) {
             Year(shownYear);  // read now unless the count read it already
             YearFile& file = years.at(shownYear);
-            cal.AdoptYear(static_cast<u16>(shownYear), static_cast<u16>(shownMonth), file.Path,
-                          Kept() ? file.Lines : std::move(file.Lines), !file.Ok, file.Error,
-                          file.Stamp);
+            const auto y = static_cast<u16>(shownYear), m = static_cast<u16>(shownMonth);
+            // A kept year's lines are copied only when they are not those shown already.
+            if (!Kept() ||
+                !cal.AdoptSameYear(y, m, file.Path, file.Lines, !file.Ok, file.Error, file.Stamp))
+                cal.AdoptYear(y, m, file.Path, Kept() ? file.Lines : std::move(file.Lines),
+                              !file.Ok, file.Error, file.Stamp);
             cal.Repaint();
         } else if (readAny) {
             cal.lastError_.clear();

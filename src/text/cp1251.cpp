@@ -47,7 +47,18 @@ std::string Utf8ToCp1251(std::string_view text) {
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
-        const int b = cp1251_detail::ByteOf(cp1251_detail::DecodeUtf8(text, i));
+        // Runs of ASCII (digits, dates) are copied as they are.
+        std::size_t ascii = i;
+        while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+        if (ascii > i) {
+            out.append(text.data() + i, ascii - i);
+            i = ascii;
+            continue;
+        }
+        const char32_t cp = cp1251_detail::DecodeUtf8(text, i);
+        // А..я, most of a Russian text, lie in one run in both.
+        const int b = cp >= 0x0410 && cp <= 0x044F ? static_cast<int>(cp - 0x0410 + 0xC0)
+                                                   : cp1251_detail::ByteOf(cp);
         out.push_back(b < 0 ? '?' : static_cast<char>(b));
     }
     return out;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "calendar/clock.h"
 
 #include <cstdint>
@@ -320,6 +322,33 @@ TEST(DateTextReaders, TakeHostileInputs) {
     EXPECT_TRUE(IsNumberText(std::string(1 << 20, '9')));
     EXPECT_FALSE(IsNumberText(std::string("12\0", 3)));
     EXPECT_EQ(TextToYmd(std::string(1 << 20, '9')).Years, INT32_MAX);
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// "dd.mm.yyyy" is read the short way; with a blank in front the same text takes the general
+// way, and both must say the same of every such text.
+TEST(DateText, TheUsualFormReadsAsTheGeneralReaderReadsIt) {
+    for (int year : {0, 1, 999, 1582, 1583, 1600, 1900, 2000, 2023, 2024, 2100, 9999})
+        for (int month = 0; month <= 13; ++month)
+            for (int day = 0; day <= 32; ++day) {
+                char text[16];
+                std::snprintf(text, sizeof text, "%02d.%02d.%04d", day, month, year);
+                const std::string plain = text, padded = std::string(" ") + text;
+                Date a, b;
+                ASSERT_EQ(TextToDate(plain, a), TextToDate(padded, b)) << plain;
+                ASSERT_EQ(a, b) << plain;
+                ASSERT_EQ(IsDateText(plain), IsDateText(padded)) << plain;
+            }
+    for (const char* odd : {"1a.01.2024", "01.0x.2024", "01.01.20-4", "01,01.2024", "+1.01.2024"}) {
+        Date a, b;
+        EXPECT_EQ(TextToDate(odd, a), TextToDate(std::string(" ") + odd, b)) << odd;
+        EXPECT_EQ(IsDateText(odd), IsDateText(std::string(" ") + odd)) << odd;
+    }
 }
 
 }  // namespace
