@@ -6,7 +6,11 @@
 //     Saturdays and Sundays", holidays on), 100,000 lines;
 //   - bench/batch_reference.py on a file half of counting and half of stepping lines;
 //   - ranges of a week against ranges of a century (kronvel-cli only: the cost per line);
-//   - 10 million lines, time and peak memory (kronvel-cli only; KV_BENCH_10M=0 leaves it out).
+//   - 10 million lines, time and peak memory (KV_BENCH_10M=0 leaves it out);
+//   - the practical limit: bench/plain/batch_plain.cpp, the same job done the plainest way,
+//     on the 100,000 lines and the 10 million; kronvel-cli's time over its time is the ratio.
+//     The program fails (exit status 1) unless batch_plain writes kronvel-cli's bytes for these
+//     inputs and refuses or takes the same small inputs (NUL bytes, UTF-8, code page 1251).
 // The scripts run with OPENBLAS_CORETYPE and OPENBLAS_L2_SIZE removed from their environment.
 // kronvel-cli is looked for beside this program's folder (the build tree), or in KV_CLI;
 // numpy_batch.py in a folder shared/bench above the source tree, or in KV_NUMPY_BATCH.
@@ -67,6 +71,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kLines = 100000;
+constexpr int kRuns = 5;
 
 struct BenchData {
     std::string Dir;    // year files, with a trailing "/"
@@ -338,6 +343,69 @@ std::string DataLines(const std::string& bytes) {
     return out;
 }
 
+// batch_plain beside this program, or KV_BATCH_PLAIN.
+std::string PlainPath() {
+    if (const char* env = std::getenv("KV_BATCH_PLAIN")) return env;
+    std::error_code ec;
+    const fs::path candidate = fs::read_symlink("/proc/self/exe", ec).parent_path() / "batch_plain";
+    return fs::exists(candidate, ec) ? candidate.string() : std::string();
+}
+
+// The exit status of a command run with its output to /dev/null.
+int Status(const std::vector<std::string>& command) {
+    std::string line;
+    for (const std::string& a : command) line += "'" + a + "' ";
+    const int status = std::system((line + ">/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool SameFiles(const std::string& a, const std::string& b) {
+    std::FILE* fa = std::fopen(a.c_str(), "rb");
+    std::FILE* fb = std::fopen(b.c_str(), "rb");
+    bool same = fa && fb;
+    static char ba[1 << 16], bb[1 << 16];
+    while (same) {
+        const std::size_t na = std::fread(ba, 1, sizeof ba, fa),
+                          nb = std::fread(bb, 1, sizeof bb, fb);
+        same = na == nb && std::memcmp(ba, bb, na) == 0;
+        if (na == 0) break;
+    }
+    if (fa) std::fclose(fa);
+    if (fb) std::fclose(fb);
+    return same;
+}
+
+// Whether batch_plain takes and refuses what kronvel-cli takes and refuses, with the same bytes.
+bool SameInputChecks(const std::string& cli, const std::string& plain, const std::string& dir) {
+    const std::string cyrillic = "\xd0\xa1\xd0\xbf\xd0\xb8\xd1\x81\xd0\xbe\xd0\xba";  // UTF-8
+    const std::string lines = "1 01.03.2024 5\r\n2 01.03.2024 0 31.03.2024\r\n";
+    const std::vector<std::pair<std::string, std::string>> inputs = {
+        {"nul", lines + std::string("3 01.03.2024\0 5\r\n", 18)},
+        {"utf8", cyrillic + "\r\n" + lines},
+        {"bom", "\xef\xbb\xbf" + cyrillic + "\r\n" + lines},
+        {"foreign", cyrillic + " \xe4\xb8\xad\r\n" + lines},  // a letter code page 1251 lacks
+        {"cp1251", "\xd1\xef\xe8\xf1\xee\xea\r\n" + lines},
+        {"broken", cyrillic + "\xff\r\n" + lines},  // not UTF-8 after all: code page 1251
+        {"saved", "================================\r\n" + lines + "=====\r\n"},
+    };
+    bool same = true;
+    for (const auto& [name, bytes] : inputs) {
+        const std::string in = dir + "check-" + name + ".txt";
+        WriteOrDie(in, bytes);
+        const std::string a = dir + "check-cli.out", b = dir + "check-plain.out";
+        fs::remove(a);
+        fs::remove(b);
+        const int sa =
+            Status({cli, "batch", "--dir", dir, "--rule", "3", "--holidays", "-o", a, in});
+        const int sb = Status({plain, dir, in, b});
+        const bool ok = sa == sb && (sa != 0 || SameFiles(a, b));
+        std::printf("  input check %-8s kronvel-cli exit %d, batch_plain exit %d%s\n", name.c_str(),
+                    sa, sb, ok ? "" : "  DIFFERENT");
+        same = same && ok;
+    }
+    return same;
+}
+
 void WriteLinesFile(const std::string& path, std::size_t count,
                     const std::function<std::string(std::size_t)>& line) {
     kv::AtomicFileWriter writer;
@@ -356,15 +424,36 @@ void WriteLinesFile(const std::string& path, std::size_t count,
     if (!writer.Commit(error)) std::exit(1);
 }
 
-void CompareWithReferences() {
+// False when batch_plain is missing or does not do what kronvel-cli does.
+bool CompareWithReferences() {
     const BenchData& data = Data();
     const std::string cli = CliPath();
     if (cli.empty()) {
         std::printf("kronvel-cli not found (set KV_CLI): no end-to-end figures\n");
-        return;
+        return true;
+    }
+    const std::string plain = PlainPath();
+    if (plain.empty()) {
+        std::printf("batch_plain not found (set KV_BATCH_PLAIN)\n");
+        return false;
+    }
+    bool plainSame = true;
+    {
+        const auto series = InTurns(
+            "100,000 lines, half counting and half stepping: the practical limit (batch_plain)",
+            {{"kronvel-cli batch -o",
+              {cli, "batch", "--dir", data.Dir, "--rule", "3", "--holidays", "-o",
+               data.Dir + "cli.txt", data.Input}},
+             {"batch_plain", {plain, data.Dir, data.Input, data.Dir + "plain.txt"}}},
+            kRuns, data.Dir);
+        const bool same = SameFiles(data.Dir + "cli.txt", data.Dir + "plain.txt");
+        std::printf(
+            "  kronvel-cli takes %.2fx the time of batch_plain (cpu %.2fx); same bytes: %s\n",
+            Median(series[0].Seconds) / Median(series[1].Seconds),
+            Median(series[0].Cpu) / Median(series[1].Cpu), same ? "yes" : "NO");
+        plainSame = same && series[1].Ok && SameInputChecks(cli, plain, data.Dir);
     }
     const std::string python = PythonWithNumpy();
-    constexpr int kRuns = 5;
 
     // The counting job of numpy_batch.py, with its own input and year files.
     const std::string script = NumpyBatchScript();
@@ -447,7 +536,7 @@ void CompareWithReferences() {
 
     // Ten million lines: the memory must not grow with the file.
     const char* big = std::getenv("KV_BENCH_10M");
-    if (big && std::string(big) == "0") return;
+    if (big && std::string(big) == "0") return plainSame;
     const std::string huge = data.Dir + "huge.txt";
     WriteLinesFile(huge, 10000000,
                    [&](std::size_t i) { return data.Lines[(i - 1) % data.Lines.size()] + "\r\n"; });
@@ -461,8 +550,21 @@ void CompareWithReferences() {
         "\n10,000,000 lines (kronvel-cli, one run): %.2f s, peak %.1f MiB%s; "
         "100,000 lines: peak %.1f MiB\n",
         run.Seconds, run.PeakMiB, run.Ok ? "" : " (FAILED)", small.PeakMiB);
+    const auto limit =
+        InTurns("10,000,000 lines: the practical limit (batch_plain)",
+                {{"kronvel-cli batch -o",
+                  {cli, "batch", "--dir", data.Dir, "--rule", "3", "--holidays", "-o",
+                   data.Dir + "huge.out", huge}},
+                 {"batch_plain", {plain, data.Dir, huge, data.Dir + "huge-plain.out"}}},
+                3, data.Dir);
+    const bool same = SameFiles(data.Dir + "huge.out", data.Dir + "huge-plain.out");
+    std::printf("  kronvel-cli takes %.2fx the time of batch_plain (cpu %.2fx); same bytes: %s\n",
+                Median(limit[0].Seconds) / Median(limit[1].Seconds),
+                Median(limit[0].Cpu) / Median(limit[1].Cpu), same ? "yes" : "NO");
     fs::remove(huge);
     fs::remove(data.Dir + "huge.out");
+    fs::remove(data.Dir + "huge-plain.out");
+    return plainSame && same && limit[1].Ok;
 }
 
 }  // namespace
@@ -472,6 +574,10 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    CompareWithReferences();
+    if (!CompareWithReferences()) {
+        std::printf(
+            "\nbatch_plain does not do what kronvel-cli batch does: its figures say nothing\n");
+        return 1;
+    }
     return 0;
 }
