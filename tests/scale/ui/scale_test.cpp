@@ -262,6 +262,8 @@ TEST_F(ScaleTest, EveryDialogFits) {
     {
         TAboutBox about(form.get());
         about.SetDataDir(dir.path());
+        about.Label6->setText(QStringLiteral("Kronvel"));  // as ShowAbout names the program
+        about.Label7->setText(about.Label6->text());
         about.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
         ExpectFits(&about, QStringLiteral("about"));
@@ -276,6 +278,24 @@ TEST_F(ScaleTest, EveryDialogFits) {
     ExpectModalFits(QStringLiteral("close-question"), [this] {
         Dialogs().AskYesNoCancel(form.get(), form->windowTitle(),
                                  Q(KV_TEXT("Сохранить протокол?")));
+    });
+    // The import question of a file of many years: its list scrolls, its buttons stay on the
+    // screen.
+    ExpectModalFits(QStringLiteral("import-question"), [this] {
+        QString list;
+        for (int year = 1999; year <= 2025; ++year)
+            list += QString::number(year) +
+                    Q(KV_TEXT(": 247 рабочих дней, 118 выходных и праздничных, 4 сокращённых; "
+                              "отличается от встроенного календаря\n"));
+        Dialogs().AskWithList(
+            form.get(), Q(KV_TEXT("Загрузить производственный календарь")),
+            Q(KV_TEXT("Лет в файле: 27 (1999-2025).\nОтличаются от встроенного календаря: 3 "
+                      "(2023-2025).\n\nЗаменить - заменить отметки этих лет днями из "
+                      "файла.\nОставить мои и добавить - оставить свои отметки и добавить дни "
+                      "из файла на остальные дни.\nОтмена - ничего не менять.")),
+            list, true,
+            {Q(KV_TEXT("Заменить")), Q(KV_TEXT("Оставить мои и добавить")), Q(KV_TEXT("Отмена"))},
+            UserDialogs::Answer::No);
     });
     ExpectModalFits(QStringLiteral("error"), [this] {
         ShowError(form.get(), Q(KV_TEXT("Папка данных /нет/такой/папки не открывается.\n"
