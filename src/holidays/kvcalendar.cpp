@@ -253,14 +253,26 @@ bool kvCalendar::WriteMonthHolidays(u16 month) {
 
 namespace {
 
-std::string DayList(int year, const std::array<MonthHolidays, 13>& days) {
+// What a day's marks were, for the note that names a replaced mark.
+std::string MarkWas(const MonthMarks& marks, MonthHolidays bit) {
+    if (marks.Holidays & bit) return KV_TEXT("был праздник");
+    if ((marks.Working & bit) && (marks.Shortened & bit))
+        return KV_TEXT("был рабочий сокращённый день");
+    if (marks.Working & bit) return KV_TEXT("был рабочий день");
+    if (marks.Shortened & bit) return KV_TEXT("был сокращённый день");
+    return KV_TEXT("отметки не было");
+}
+
+// "29.12.2025 (был праздник), 30.12.2025 (отметки не было)": the days, and what replaced held.
+std::string DayList(int year, const std::array<MonthHolidays, 13>& days,
+                    const YearMarks& replaced) {
     std::string text;
     for (int m = 1; m <= 12; ++m)
         for (int d = 1; d <= 31; ++d)
-            if (days[m] & (MonthHolidays{1} << d)) {
+            if (const MonthHolidays bit = MonthHolidays{1} << d; days[m] & bit) {
                 if (!text.empty()) text += ", ";
-                text +=
-                    IntToZeroText(d, 2) + "." + IntToZeroText(m, 2) + "." + std::to_string(year);
+                text += IntToZeroText(d, 2) + "." + IntToZeroText(m, 2) + "." +
+                        std::to_string(year) + " (" + MarkWas(replaced[m], bit) + ")";
             }
     return text;
 }
@@ -283,9 +295,11 @@ bool kvCalendar::SaveYear(const std::string& path, int year, int forceMonth, boo
         found != pending_.end() ? found->second.Conflicts : std::array<MonthHolidays, 13>{};
     LockTiming timing = DataLockTiming();
     if (quick) timing.Wait = std::min(timing.Wait, std::chrono::milliseconds(200));
+    YearMarks replaced{};  // the file's marks as this save found them
     const YearFileUpdate update = UpdateYearFile(
         path,
         [&](HolidayList& lines, YearFileState) {
+            replaced = ReadYearMarks(lines, year);
             PutYearChanges(lines, year, changes, loaded ? forceMonth : 0, base, conflicts);
         },
         timing);
@@ -305,9 +319,9 @@ bool kvCalendar::SaveYear(const std::string& path, int year, int forceMonth, boo
         if (monthMarks_ != before) Repaint();
     }
     lastError_.clear();
-    const std::string days = DayList(year, conflicts);
+    const std::string days = DayList(year, conflicts, replaced);
     if (!days.empty() && OnSaveNote)
-        OnSaveNote(KV_TEXT("Эти дни изменил и кто-то другой, сохранены ваши отметки: ") + days);
+        OnSaveNote(days + KV_TEXT(": ваши отметки заменили чужие"));
     return true;
 }
 

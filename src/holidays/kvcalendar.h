@@ -84,7 +84,8 @@ class kvCalendar : public MonthGrid {
     // of the built-in calendar without a file gives its official lines.
     YearFileState ReadYearLines(u16 year, HolidayList& lines, std::string& error);
     // After a save that wrote days another writer had changed too since this calendar read them
-    // (this calendar's marks were kept): a note for the clerk naming those days (code page 1251).
+    // (this calendar's marks were kept): a note for the clerk naming those days and what each
+    // held before the save replaced it (code page 1251).
     std::function<void(const std::string&)> OnSaveNote;
     // After the loaded year's file was read anew because it changed on disk (RefreshFromDisk):
     // the displayed month's marks may be new.

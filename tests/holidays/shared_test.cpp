@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -151,6 +152,45 @@ TEST_F(Shared, TheSameDayChangedInTwoPlacesTakesTheLaterSaveAndSaysWhich) {
     // The saving calendar now shows the file: the other's mark on the 8th too.
     EXPECT_EQ(second->Holidays(), Days({8}));
     EXPECT_EQ(second->WorkingMarks(), Days({6}));
+}
+
+// Whatever kind of mark the later save replaces, its note names the day and what was there.
+TEST_F(Shared, TheLaterSaveNamesTheDayAndTheMarkItReplaced) {
+    struct Case {
+        const char* what;
+        std::function<bool(kvCalendar&)> other, mine;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"a holiday replaced by a shortened mark", [](kvCalendar& c) { return c.AddHoliday(29); },
+         [](kvCalendar& c) { return c.AddShortened(29); }, "29.12.2025 (был праздник)"},
+        {"a working Saturday replaced by a holiday",
+         [](kvCalendar& c) { return c.AddWorkingDay(27); },
+         [](kvCalendar& c) { return c.AddHoliday(27); }, "27.12.2025 (был рабочий день)"},
+        {"a shortened mark replaced by a holiday", [](kvCalendar& c) { return c.AddShortened(30); },
+         [](kvCalendar& c) { return c.AddHoliday(30); }, "30.12.2025 (был сокращённый день)"},
+        {"a holiday taken off, set to a working mark",
+         [](kvCalendar& c) { return c.RemoveHoliday(28); },
+         [](kvCalendar& c) { return c.AddWorkingDay(28); }, "28.12.2025 (отметки не было)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write("YE2025.ckv", "12:> 28 31\r\n");
+        auto mine = Open(Date{2025, 12, 1});
+        std::vector<std::string> notes;
+        mine->OnSaveNote = [&](const std::string& n) { notes.push_back(n); };
+        {
+            auto other = Open(Date{2025, 12, 1});
+            ASSERT_TRUE(c.other(*other));
+            ASSERT_TRUE(other->SaveHolidayFile());
+        }
+        ASSERT_TRUE(c.mine(*mine));
+        ASSERT_TRUE(mine->SaveHolidayFile());
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_NE(notes[0].find(KV_TEXT("заменили чужие")), std::string::npos) << notes[0];
+        EXPECT_NE(notes[0].find(Utf8ToCp1251(c.note)), std::string::npos) << notes[0];
+        mine->HolidayYesAutoSaveToFile = false;
+    }
 }
 
 TEST_F(Shared, ACalendarSeesWhatOthersSavedWithItsOwnUnsavedChangesOnTop) {

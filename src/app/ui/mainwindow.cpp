@@ -63,7 +63,10 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
     // The window never freezes for long on a data folder that another writer holds: after a few
     // seconds the clerk is told, the marks stay in memory, and the timer tries again.
     DataLockTiming().Wait = std::chrono::seconds(3);
-    kvCalendar1_->OnSaveNote = [this](const std::string& note) { ShowStatusNote(ToQ(note)); };
+    kvCalendar1_->OnSaveNote = [this](const std::string& note) {
+        saveNote_ = ToQ(note);
+        ShowStatusNote(saveNote_);
+    };
 
     // ---- top panel: status line, activity gauge, the spreadsheet button
     Label20 = new QLabel(this);
@@ -296,11 +299,15 @@ void TForm1::Timer1Timer() {
     kvCalendar& calendar = *kvCalendar1_;
     if (calendar.HasPendingChanges() && !calendar.ReadOnly && ++pendingTicks_ >= 5) {
         pendingTicks_ = 0;
+        saveNote_.clear();
         if (calendar.SavePendingChanges(true)) {
-            ShowStatusNote(ToQ(KV_TEXT("Изменения праздников сохранены")));
+            // A save that replaced another's marks has named them: that note stays.
+            if (saveNote_.isEmpty()) ShowStatusNote(ToQ(KV_TEXT("Изменения праздников сохранены")));
             if (HolPage) HolPage->ShowHolidayStatistics();
         }
     }
+    // The warning that the folder is busy goes once nothing is left to save.
+    if (!calendar.HasPendingChanges()) Dialogs().CloseWarning();
     if (FFirstTick) {
         CreatePages();
         FFirstTick = false;

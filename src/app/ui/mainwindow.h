@@ -138,6 +138,7 @@ class TForm1 : public QWidget, public SheetRunOwner {
     bool statusNoteAlone_ = false;  // the note is shown without the date
     QString tooltipNote_;           // the last note in full, as the status line's tooltip has it
     int pendingTicks_ = 0;          // ticks since unsaved marks were last tried
+    QString saveNote_;              // what the last save said of the marks it replaced
 };
 
 }  // namespace kv::ui

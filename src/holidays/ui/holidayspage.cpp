@@ -573,7 +573,13 @@ void HolidaysPage::Button4Click() {
 }
 
 void HolidaysPage::ReportFileError() {
-    if (!calendar_.LastError().empty()) ShowError(window(), ToQ(calendar_.LastError()));
+    if (calendar_.LastError().empty()) return;
+    // A busy folder is no failure: the marks are kept and saved later, and the window closes
+    // the warning then.
+    if (calendar_.LastSaveBusy() && calendar_.HasPendingChanges())
+        Dialogs().ShowWarning(window(), ToQ(calendar_.LastError()));
+    else
+        ShowError(window(), ToQ(calendar_.LastError()));
 }
 
 }  // namespace kv::ui

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
@@ -209,6 +210,28 @@ UserDialogs* g_dialogs = nullptr;
 QString* g_messageTitle = nullptr;
 
 }  // namespace
+
+namespace {
+QPointer<QMessageBox>& OpenWarning() {
+    static QPointer<QMessageBox> box;
+    return box;
+}
+}  // namespace
+
+void UserDialogs::ShowWarning(QWidget* parent, const QString& text) {
+    CloseWarning();
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, MessageTitle(), text, QMessageBox::Ok, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    OpenWarning() = box;
+    box->show();
+}
+
+void UserDialogs::CloseWarning() {
+    if (QMessageBox* box = OpenWarning()) box->close();
+    OpenWarning() = nullptr;
+}
 
 UserDialogs::Answer UserDialogs::AskWithList(QWidget* parent, const QString& title,
                                              const QString& text, const QString& list, bool,

@@ -15,6 +15,11 @@ class UserDialogs {
     // Modal boxes with one OK button.
     virtual void ShowError(QWidget* parent, const QString& text) = 0;
     virtual void ShowInformation(QWidget* parent, const QString& text) = 0;
+    // A warning with one OK button that leaves the window working (it is not modal), until the
+    // clerk closes it or CloseWarning is called because what it warns of is over. A new warning
+    // takes the place of one still open.
+    virtual void ShowWarning(QWidget* parent, const QString& text);
+    virtual void CloseWarning();
     // A question with Yes/No; true for Yes.
     virtual bool Confirm(QWidget* parent, const QString& title, const QString& text) = 0;
     // A question with Да / Нет / Отмена. A stand-in that does not know the question answers No.

@@ -30,6 +30,7 @@
 #include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
 #include "service/ui/servicepage.h"
+#include "text/filelock.h"
 #include "widgets/ui/formats.h"
 #include "widgets/ui/qtext.h"
 #include "widgets/ui/radiogroup.h"
@@ -632,6 +633,42 @@ TEST(AboutBoxTest, ShowsTheNameVersionPictureAndLink) {
     EXPECT_EQ("http://" + about.Label5->text(), MakerUrl());
     EXPECT_EQ(about.Memo1->toPlainText().split('\n').size(), 6);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Two windows on one folder while a third holds its lock: the mark kept waiting is saved later
+// over the other window's mark of the same day, and the status line names the day and what
+// was there. The box about the busy folder is a warning, and it goes once the mark is saved.
+TEST_F(MainWindowTest, AWaitingSaveThatReplacesAnotherWindowsMarkNamesItAndTheWarningGoes) {
+    WriteFile(Path("Kronvel.ini"), "");  // no first start: no fill of the official years
+    WriteFile(Path("YE2025.ckv"), "12:> 31\r\n");
+    TForm1& f = Start();
+    DataLockTiming().Wait = std::chrono::milliseconds(200);
+    f.TN1->setCurrentIndex(2);
+    f.Calendar().SetCalendarDate(Date{2025, 12, 29});
+    f.HolPage->kvCalendar1->setFocus();
+    kvCalendar other(Date{2025, 12, 1}, f.ProgramDir());
+    {
+        FileLock holder;  // the third writer
+        std::string error;
+        ASSERT_EQ(holder.Acquire(LockPathFor(f.ProgramDir() + "x"), error),
+                  FileLock::Outcome::Locked);
+        QTest::keyClick(f.HolPage->kvCalendar1, Qt::Key_F5);
+        EXPECT_TRUE(f.Calendar().HasPendingChanges());
+        EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("|").toStdString();
+        ASSERT_EQ(dialogs.warnings.size(), 1);
+        EXPECT_TRUE(dialogs.warningOpen);
+        ASSERT_TRUE(other.AddHoliday(29));
+    }
+    ASSERT_TRUE(other.SaveHolidayFile());  // the other window saves first
+    for (int tick = 0; tick < 5 && f.Calendar().HasPendingChanges(); ++tick) f.Timer1Timer();
+    DataLockTiming().Wait = kLockWaitDefault;
+    EXPECT_FALSE(f.Calendar().HasPendingChanges());
+    EXPECT_TRUE(ReadFile(Path("YE2025.ckv")).startsWith("12:> 31\r\nS12:> 29\r\n"))
+        << ReadFile(Path("YE2025.ckv")).toStdString();
+    EXPECT_TRUE(f.Label20->text().contains(Q(KV_TEXT("29.12.2025 (был праздник)"))))
+        << f.Label20->text().toStdString();
+    EXPECT_FALSE(dialogs.warningOpen);
+    EXPECT_TRUE(dialogs.errors.isEmpty());
 }
 
 }  // namespace

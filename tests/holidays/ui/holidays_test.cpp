@@ -482,9 +482,11 @@ TEST_F(HolidaysTest, ABusyFolderKeepsTheMarkAndAFillMeanwhileKeepsBoth) {
         std::string error;
         ASSERT_EQ(other.Acquire(LockPathFor(folder + "x"), error), FileLock::Outcome::Locked);
         QTest::keyClick(page->kvCalendar1, Qt::Key_F7);
-        ASSERT_EQ(dialogs.errors.size(), 1);
-        EXPECT_TRUE(dialogs.errors[0].contains(QFile::decodeName(dir.path().toUtf8())))
-            << dialogs.errors[0].toStdString();
+        // A warning, not an error: nothing is lost.
+        EXPECT_TRUE(dialogs.errors.isEmpty());
+        ASSERT_EQ(dialogs.warnings.size(), 1);
+        EXPECT_TRUE(dialogs.warnings[0].contains(QFile::decodeName(dir.path().toUtf8())))
+            << dialogs.warnings[0].toStdString();
         EXPECT_TRUE(calendar->IsHoliday(15));
         EXPECT_TRUE(calendar->HasPendingChanges());
     }
@@ -498,7 +500,8 @@ TEST_F(HolidaysTest, ABusyFolderKeepsTheMarkAndAFillMeanwhileKeepsBoth) {
     EXPECT_TRUE(file.startsWith("01:> 1 2 3 4 5 6 7 8 15\r\n")) << file.toStdString();
     EXPECT_TRUE(file.contains("04:> 29 30\r\nW04:> 27\r\n")) << file.toStdString();
     EXPECT_FALSE(calendar->HasPendingChanges());
-    EXPECT_EQ(dialogs.errors.size(), 1);
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(dialogs.warnings.size(), 1);
 }
 
 TEST(HolidayDateTextTest, DayMonthNameAndYear) {

@@ -17,6 +17,11 @@ class RecordingDialogs : public UserDialogs {
 
     void ShowError(QWidget*, const QString& text) override { errors << text; }
     void ShowInformation(QWidget*, const QString& text) override { infos << text; }
+    void ShowWarning(QWidget*, const QString& text) override {
+        warnings << text;
+        warningOpen = true;
+    }
+    void CloseWarning() override { warningOpen = false; }
     bool Confirm(QWidget*, const QString&, const QString& text) override {
         questions << text;
         return confirmAnswer;
@@ -46,6 +51,8 @@ class RecordingDialogs : public UserDialogs {
 
     QStringList errors;
     QStringList infos;
+    QStringList warnings;
+    bool warningOpen = false;  // the last warning has not been closed yet
     QStringList questions;
     QList<QStringList> listWords;  // the buttons of each AskWithList
     QList<bool> listWarnings;
