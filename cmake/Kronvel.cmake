@@ -63,6 +63,12 @@ endfunction()
 # files there must not define main() or create a QApplication of their own.
 function(kv_test name folder)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+    # Tests of one system only: *_posix_test.cpp and *_win_test.cpp.
+    if(WIN32)
+        list(FILTER sources EXCLUDE REGEX "_posix_test\\.cpp$")
+    else()
+        list(FILTER sources EXCLUDE REGEX "_win_test\\.cpp$")
+    endif()
     if(NOT sources)
         return()
     endif()

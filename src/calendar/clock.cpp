@@ -23,7 +23,7 @@ Date Today() {
                     static_cast<u16>(fixed)};
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    LocalTimeOf(now, local);
     return Date{static_cast<u16>(local.tm_year + 1900), static_cast<u16>(local.tm_mon + 1),
                 static_cast<u16>(local.tm_mday)};
 }

@@ -2,6 +2,8 @@
 // Today's date: the one clock every "today" of the program reads (the holiday calendar's start
 // date, the current year of the two-digit year rule), so a test can fix it.
 
+#include <ctime>
+
 #include "calendar/date.h"
 
 namespace kv {
@@ -11,5 +13,8 @@ Date Today();
 
 // Fixes the date Today() gives; Date{} goes back to the machine's clock.
 void FixToday(Date date);
+
+// The system's local time of a moment (clock_posix.cpp, clock_win.cpp).
+void LocalTimeOf(std::time_t moment, std::tm& local);
 
 }  // namespace kv

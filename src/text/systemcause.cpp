@@ -76,6 +76,7 @@ const Cause kCauses[] = {
 }  // namespace
 
 std::string SystemCause(int err) {
+    if (std::string own; SystemOwnCause(err, own)) return own;
     for (const Cause& c : kCauses)
         if (c.Err == err) return std::string(c.Text);
     // The system's own text (UTF-8 in any locale we set; English in the C locale).

@@ -21,6 +21,7 @@
 #include <system_error>
 #include <thread>
 
+#include "calendar/clock.h"
 #include "text/systemcause.h"
 
 namespace kv {
@@ -410,7 +411,7 @@ bool PackText(const std::function<bool(pugi::xml_writer&, std::string&)>& produc
     // Stamped with the time of the save, as a part added to the package would be.
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    ::localtime_r(&now, &local);
+    LocalTimeOf(now, local);
     const std::uint32_t dosTime = static_cast<std::uint32_t>(
         (local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
     const std::uint32_t dosDate = static_cast<std::uint32_t>(
