@@ -62,6 +62,10 @@ endfunction()
 # folders (ending in /ui) get a main() that creates the QApplication (tests/ui_main.cpp): test
 # files there must not define main() or create a QApplication of their own.
 function(kv_test name folder)
+    # The Windows build has the test programs whose logic has its Windows files so far.
+    if(WIN32 AND NOT folder IN_LIST KV_WINDOWS_TEST_FOLDERS)
+        return()
+    endif()
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
     # Tests of one system only: *_posix_test.cpp and *_win_test.cpp.
     if(WIN32)
@@ -82,7 +86,12 @@ function(kv_test name folder)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
     target_compile_definitions(${name} PRIVATE KV_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data")
     add_test(NAME ${name} COMMAND ${name})
-    # Each program's report lists its skipped cases with their reasons (scripts/skipped).
+    # Each program's report lists its skipped cases with their reasons (scripts/skipped). Under
+    # Wine the build tree is on drive Z:, which Wine gives to the root of the file system.
+    set(results ${CMAKE_BINARY_DIR}/test-results)
+    if(WIN32 AND CMAKE_CROSSCOMPILING_EMULATOR)
+        set(results Z:${results})
+    endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT
-        "QT_QPA_PLATFORM=offscreen;GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/${name}.xml")
+        "QT_QPA_PLATFORM=offscreen;GTEST_OUTPUT=xml:${results}/${name}.xml")
 endfunction()

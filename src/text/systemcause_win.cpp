@@ -21,18 +21,18 @@ constexpr auto kMissing = KV_LITERAL("файл или папка не сущес
 constexpr auto kNoPermission = KV_LITERAL("нет прав доступа");
 constexpr auto kDiskFull = KV_LITERAL("на диске нет места");
 constexpr auto kReadOnlyMedium = KV_LITERAL("диск защищён от записи");
-constexpr auto kInUse = KV_LITERAL("файл открыт другой программой");
+constexpr auto kInUse = KV_LITERAL("файл занят другой программой");
 constexpr auto kLocked = KV_LITERAL("часть файла заблокирована другой программой");
 constexpr auto kExists = KV_LITERAL("файл уже существует");
-constexpr auto kBadName = KV_LITERAL("недопустимое имя файла или папки");
+constexpr auto kBadName = KV_LITERAL("недопустимое имя или действие");
 constexpr auto kTooLong = KV_LITERAL("слишком длинный путь");
 constexpr auto kNotReady = KV_LITERAL("устройство не готово");
 constexpr auto kNetwork = KV_LITERAL("сетевая папка недоступна");
 constexpr auto kNotEmpty = KV_LITERAL("папка не пуста");
-constexpr auto kNoMemory = KV_LITERAL("недостаточно памяти");
+constexpr auto kNoMemory = KV_LITERAL("не хватает памяти");
 constexpr auto kIsFolder = KV_LITERAL("это папка, а не файл");
-constexpr auto kOtherDrive = KV_LITERAL("файл нельзя перенести на другой диск");
-constexpr auto kNotSupported = KV_LITERAL("операция не поддерживается файловой системой");
+constexpr auto kOtherDrive = KV_LITERAL("файл на другом диске");
+constexpr auto kNotSupported = KV_LITERAL("файловая система не поддерживает это действие");
 
 const Cause kCauses[] = {
     {ERROR_FILE_NOT_FOUND, kMissing.view()},
