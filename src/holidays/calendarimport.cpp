@@ -430,6 +430,8 @@ std::string XmlFault(XML_Error code, char at) {
             return KV_TEXT("объявление <?xml ...?> стоит не в начале файла");
         case XML_ERROR_SYNTAX:
             return KV_TEXT("испорчена разметка");
+        case XML_ERROR_AMPLIFICATION_LIMIT_BREACH:
+            return KV_TEXT("сущности разворачиваются в текст, во много раз больший файла");
         default:
             return KV_TEXT("файл не удалось разобрать");
     }
@@ -446,6 +448,7 @@ struct XmlCalendarReader {
     bool HasDays = false;
     bool NotCalendar = false;
     PublishedYear Year;
+    std::string RootText;  // the root element as a message names it
     std::string Fault;
     // What each day is said to be: 0 nothing, else its t; and the line of the element that
     // said it.
@@ -463,12 +466,12 @@ struct XmlCalendarReader {
                 NotCalendar = true;
                 return;
             }
+            RootText = ElementText(name, atts, Line());
             const XML_Char* year = Attribute(atts, "year");
             if (year == nullptr)
-                Fault = ElementText(name, atts, Line()) + KV_TEXT(": нет атрибута year (год)");
+                Fault = RootText + KV_TEXT(": нет атрибута year (год)");
             else if (!ReadDigits(Trim(year), kLastYear, Year.Year) || Year.Year < kFirstYear)
-                Fault = ElementText(name, atts, Line()) +
-                        KV_TEXT(": year - не год (нужен год от 1583 до 9999)");
+                Fault = RootText + KV_TEXT(": year - не год (нужен год от 1583 до 9999)");
         } else if (level == 1) {
             InDays = n == "days";
             HasDays = HasDays || InDays;
@@ -558,8 +561,7 @@ bool ParseXml(std::string_view bytes, PublishedCalendar& calendar, std::string& 
     }
     PublishedYear& y = reader.Year;
     if (!reader.HasDays) {
-        error = KV_TEXT("Элемент <calendar year=\"") + std::to_string(y.Year) +
-                KV_TEXT("\">: нет элемента <days> (дни календаря)");
+        error = reader.RootText + KV_TEXT(": нет элемента <days> (дни календаря)");
         return false;
     }
     // The days listed differ from a plain week of five working days.

@@ -314,6 +314,15 @@ TEST(PublishedCsv, SemicolonsBetweenTheFieldsReadAsCommasDo) {
 TEST_F(CalendarImport, BadFilesAreRefusedNamingTheLineOrElement) {
     const std::string totals = std::string(kHeader) + ",Всего рабочих дней";
     const std::string bigFile(kMaxPublishedCalendarSize + 1, ' ');
+    // Entities that nest ten deep, each ten of the one before: a few hundred bytes that would
+    // unfold into gigabytes.
+    std::string laughs = "<!DOCTYPE calendar [<!ENTITY e0 \"laugh\">";
+    for (int i = 1; i <= 9; ++i) {
+        laughs += "<!ENTITY e" + std::to_string(i) + " \"";
+        for (int k = 0; k < 10; ++k) laughs += "&e" + std::to_string(i - 1) + ";";
+        laughs += "\">";
+    }
+    laughs += "]>\n<calendar year=\"2030\" note=\"&e9;\"><days/></calendar>";
     const struct {
         std::string Bytes;
         const char* Says;  // part of the message, UTF-8
@@ -355,7 +364,8 @@ TEST_F(CalendarImport, BadFilesAreRefusedNamingTheLineOrElement) {
          "не похож на производственный календарь"},
         {"<calendar><days/></calendar>", "Элемент <calendar> (строка 1): нет атрибута year"},
         {"<calendar year=\"1500\"><days/></calendar>", "year - не год"},
-        {"<calendar year=\"2025\"><holidays/></calendar>", "нет элемента <days>"},
+        {"<calendar year=\"2025\"><holidays/></calendar>",
+         "Элемент <calendar year=\"2025\"> (строка 1): нет элемента <days>"},
         {"<calendar year=\"2025\"><days>\n<day d=\"01.01\" t=\"4\"/></days></calendar>",
          "Элемент <day d=\"01.01\" t=\"4\"> (строка 2): t должен быть 1"},
         {"<calendar year=\"2025\"><days><day t=\"1\"/></days></calendar>", "нет атрибута d"},
@@ -392,6 +402,7 @@ TEST_F(CalendarImport, BadFilesAreRefusedNamingTheLineOrElement) {
          "t должен быть 1"},
         {"<calendar year=\"2030\"><days><day d=\"01.01\" t=\" 2\"/></days></calendar>",
          "t должен быть 1"},
+        {laughs, "строка 2: сущности разворачиваются в текст, во много раз больший файла"},
         {bigFile, "больше 1 МБ"},
     };
     Write(YearFile(2025), "01:> 3\r\n");
