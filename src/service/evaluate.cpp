@@ -1,5 +1,6 @@
 #include "service/evaluate.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -91,22 +92,133 @@ YmdPeriod Magnitude(std::int32_t days) {
     return DaysToYmd(days < 0 ? -days : days);
 }
 
+// ---- the line's text, built by appending into one buffer (a protocol may have millions of
+// lines: no temporary texts per line)
+
+// value in decimal, padded on the left with pad to width, as IntToPadText writes it.
+void AppendPadded(std::string& out, std::int64_t value, int width, char pad) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const auto length = static_cast<int>(end - digits);
+    if (length < width) out.append(static_cast<std::size_t>(width - length), pad);
+    out.append(digits, end);
+}
+
+// text padded on the left with blanks to width, as PadText does.
+void AppendPaddedText(std::string& out, std::string_view text, std::size_t width) {
+    if (text.size() < width) out.append(width - text.size(), ' ');
+    out.append(text);
+}
+
+// The column form "   5/03/07" (YmdColumnText).
+void AppendColumn(std::string& out, const YmdPeriod& p) {
+    AppendPadded(out, p.Years, 4, ' ');
+    out += '/';
+    AppendPadded(out, p.Months, 2, '0');
+    out += '/';
+    AppendPadded(out, p.Days, 2, '0');
+}
+
+// "5/03/07" (YmdToText).
+void AppendYmdText(std::string& out, const YmdPeriod& p) {
+    AppendPadded(out, p.Years, 0, ' ');
+    out += '/';
+    AppendPadded(out, p.Months, 2, '0');
+    out += '/';
+    AppendPadded(out, p.Days, 2, '0');
+}
+
+// dd.mm.yyyy, or "00.00.0000" for a date that is none (ProtocolDateText).
+void AppendDate(std::string& out, const Date& d) {
+    if (CheckDate(d.Year, d.Month, d.Day) != kDateValid) {
+        out += "00.00.0000";
+        return;
+    }
+    AppendPadded(out, d.Day, 2, '0');
+    out += '.';
+    AppendPadded(out, d.Month, 2, '0');
+    out += '.';
+    AppendPadded(out, d.Year, 4, '0');
+}
+
+// FormatDateLine: " ", the number in 4, two blanks, the dates, the coefficient in 6, ":>".
+void AppendDateLine(std::string& out, std::int32_t number, const Date& start, const Date& end,
+                    std::string_view coefficient) {
+    out += ' ';
+    AppendPadded(out, number, 4, ' ');
+    out += "  ";
+    AppendDate(out, start);
+    out += "  ";
+    AppendDate(out, end);
+    out += ' ';
+    AppendPaddedText(out, coefficient, 6);
+    out += ":>";
+}
+
+const std::string& RawDaysText() {
+    static const std::string text = KV_TEXT(" из расчета дней=");
+    return text;
+}
+
+// " [<length> из расчета дней=<raw>]" after a line whose coefficient is not 1 or -1.
+void AppendRawBracket(std::string& out, const YmdPeriod& length, std::int32_t raw) {
+    out += " [";
+    AppendYmdText(out, length);
+    out += RawDaysText();
+    AppendPadded(out, raw, 0, ' ');
+    out += ']';
+}
+
 std::string ColumnText(const YmdPeriod& p) {
-    return YmdColumnText(p.Years, p.Months, p.Days);
+    std::string text;
+    AppendColumn(text, p);
+    return text;
 }
 
-const CharSet& YmdPartSeparators() {
-    static const CharSet set{'/'};
-    return set;
+// ---- the fields of a line: maximal runs of characters that are not separators, found in one
+// pass (what ExtractField gives for each n, without copying)
+
+struct SeparatorTable {
+    bool Is[256] = {};
+    explicit SeparatorTable(std::initializer_list<unsigned char> members) {
+        for (unsigned char c : members) Is[c] = true;
+    }
+};
+
+const SeparatorTable& FieldSeparatorTable() {
+    static const SeparatorTable table{' ', ':', '>', '|'};
+    return table;
 }
 
-bool Field(const std::string& text, int n, std::string& field) {
-    return ExtractField(ProtocolFieldSeparators(), text, n, field);
+struct Fields {
+    static constexpr int kMost = 6;
+    std::string_view Field[kMost];
+    int Count = 0;
+    // Field n (from 1), or false when the line has fewer fields.
+    bool Get(int n, std::string_view& field) const {
+        if (n > Count) return false;
+        field = Field[n - 1];
+        return true;
+    }
+};
+
+// The first kMost fields of text.
+Fields SplitFields(std::string_view text, const SeparatorTable& separators) {
+    Fields f;
+    std::size_t i = 0;
+    const std::size_t size = text.size();
+    while (i < size && f.Count < Fields::kMost) {
+        while (i < size && separators.Is[static_cast<unsigned char>(text[i])]) ++i;
+        const std::size_t start = i;
+        while (i < size && !separators.Is[static_cast<unsigned char>(text[i])]) ++i;
+        if (i > start) f.Field[f.Count++] = text.substr(start, i - start);
+    }
+    return f;
 }
 
-bool ReadInt(const std::string& text, int n, std::int32_t& value) {
-    std::string field;
-    return Field(text, n, field) && ParseInt32(field, value);
+bool ReadInt(const Fields& fields, int n, std::int32_t& value) {
+    std::string_view field;
+    return fields.Get(n, field) && ParseInt32(field, value);
 }
 
 std::int64_t DateKey(const Date& d) {
@@ -121,13 +233,14 @@ struct LineSink {
 };
 
 // A date line: number, start date, end date, coefficient; whatever follows is an earlier result.
-bool EvaluateDateLine(const std::string& text, const LineSink& sink, std::string& rebuilt) {
+bool EvaluateDateLine(std::string_view text, const LineSink& sink, std::string& rebuilt) {
+    const Fields fields = SplitFields(text, FieldSeparatorTable());
     std::int32_t number = 0;
-    std::string startText, endText, coeffText;
+    std::string_view startText, endText, coeffText;
     Date start, end;
     double coefficient = 0;
-    if (!ReadInt(text, 1, number) || !Field(text, 2, startText) || !Field(text, 3, endText) ||
-        !Field(text, 4, coeffText) || !TextToDate(startText, start) || !TextToDate(endText, end) ||
+    if (!ReadInt(fields, 1, number) || !fields.Get(2, startText) || !fields.Get(3, endText) ||
+        !fields.Get(4, coeffText) || !TextToDate(startText, start) || !TextToDate(endText, end) ||
         !ParseNumber(coeffText, &coefficient) || DateKey(end) < DateKey(start))
         return false;
     if (coefficient == 0) coefficient = 1.0;
@@ -136,6 +249,7 @@ bool EvaluateDateLine(const std::string& text, const LineSink& sink, std::string
     const std::int64_t raw = counted ? std::int64_t{between} + 1 : 0;
     std::int32_t weighted = 0;
     if (!WeightDays(raw, coefficient, weighted)) return false;
+    rebuilt.clear();
     if (sink.Method == ServiceMethod::Calendar) {
         // The calendar length in 30-day amounts, weighted as the day count is (Order No. 585н,
         // point 21); a date before 1583 counts nothing, as its day count does not.
@@ -146,39 +260,45 @@ bool EvaluateDateLine(const std::string& text, const LineSink& sink, std::string
         if (!sink.Totals.CountAmount(weighted, amount)) return false;
         if (counted && coefficient > 0 && sink.Overlaps)
             sink.Overlaps->Add(number, DateToDayNumber(start), DateToDayNumber(end));
-        rebuilt = FormatDateLine(number, start, end, coeffText) + " " +
-                  IntToPadText(weighted, 6, ' ') + "  " + AmountColumnText(amount);
+        AppendDateLine(rebuilt, number, start, end, coeffText);
+        rebuilt += ' ';
+        AppendPadded(rebuilt, weighted, 6, ' ');
+        rebuilt += "  ";
+        AppendColumn(rebuilt, AmountToYmd(amount));
         if (std::fabs(coefficient) != 1.0)
-            rebuilt += " [" + YmdToText(length) + KV_TEXT(" из расчета дней=") +
-                       std::to_string(static_cast<std::int32_t>(raw)) + "]";
+            AppendRawBracket(rebuilt, length, static_cast<std::int32_t>(raw));
         return true;
     }
     if (!sink.Totals.Count(weighted, Magnitude(weighted), coefficient > 0)) return false;
-    rebuilt = FormatDateLine(number, start, end, coeffText) + " " + IntToPadText(weighted, 6, ' ') +
-              "  " + ColumnText(DaysToYmd(weighted));
+    AppendDateLine(rebuilt, number, start, end, coeffText);
+    rebuilt += ' ';
+    AppendPadded(rebuilt, weighted, 6, ' ');
+    rebuilt += "  ";
+    AppendColumn(rebuilt, DaysToYmd(weighted));
     if (std::fabs(coefficient) != 1.0) {
         const auto rawDays = static_cast<std::int32_t>(raw);
-        rebuilt += " [" + YmdToText(DaysToYmd(rawDays)) + KV_TEXT(" из расчета дней=") +
-                   std::to_string(rawDays) + "]";
+        AppendRawBracket(rebuilt, DaysToYmd(rawDays), rawDays);
     }
     return true;
 }
 
 // A ready period: "!" number, two date columns (kept as they are), coefficient (only its sign
 // counts), an earlier day count, and years/months/days.
-bool EvaluateReadyLine(std::string text, const LineSink& sink, std::string& rebuilt) {
-    text[0] = ' ';
+bool EvaluateReadyLine(std::string_view text, const LineSink& sink, std::string& rebuilt) {
+    // The "!" reads as a blank: the fields start after it.
+    const Fields fields = SplitFields(text.substr(1), FieldSeparatorTable());
     std::int32_t number = 0;
-    std::string column1, column2, coeffText, period, part;
+    std::string_view column1, column2, coeffText, period;
     double coefficient = 0;
-    if (!ReadInt(text, 1, number) || !Field(text, 2, column1) || !Field(text, 3, column2) ||
-        !Field(text, 4, coeffText) || !ParseNumber(coeffText, &coefficient) ||
-        !Field(text, 6, period))
+    if (!ReadInt(fields, 1, number) || !fields.Get(2, column1) || !fields.Get(3, column2) ||
+        !fields.Get(4, coeffText) || !ParseNumber(coeffText, &coefficient) ||
+        !fields.Get(6, period))
         return false;
+    static const SeparatorTable slash{'/'};
+    const Fields parts = SplitFields(period, slash);
     std::int32_t ymd[3] = {0, 0, 0};
     for (int n = 1; n <= 3; ++n)
-        if (!ExtractField(YmdPartSeparators(), period, n, part) || !ParseInt32(part, ymd[n - 1]))
-            return false;
+        if (!ReadInt(parts, n, ymd[n - 1])) return false;
     const YmdPeriod p{ymd[0], ymd[1], ymd[2]};
     const std::int64_t days = 365LL * p.Years + 30LL * p.Months + p.Days;
     if (!Fits32(days)) return false;
@@ -190,20 +310,18 @@ bool EvaluateReadyLine(std::string text, const LineSink& sink, std::string& rebu
     } else if (!sink.Totals.Count(add ? days : -days, p, add)) {
         return false;
     }
-    PadText(column1, ' ', 10, false);
-    PadText(column2, ' ', 10, false);
     rebuilt.assign(1, '!');
-    rebuilt += IntToPadText(number, 4, ' ');
+    AppendPadded(rebuilt, number, 4, ' ');
     rebuilt += "  ";
-    rebuilt += column1;
+    AppendPaddedText(rebuilt, column1, 10);
     rebuilt += "  ";
-    rebuilt += column2;
+    AppendPaddedText(rebuilt, column2, 10);
     rebuilt += "   ";
     rebuilt += coeffText;
     rebuilt += ":> ";
-    rebuilt += IntToPadText(static_cast<std::int32_t>(days), 6, ' ');
+    AppendPadded(rebuilt, days, 6, ' ');
     rebuilt += "  ";
-    rebuilt += ColumnText(p);
+    AppendColumn(rebuilt, p);
     return true;
 }
 
@@ -227,13 +345,37 @@ std::string MarkReadyLine(const std::string& stored) {
     return marked + "->Error";
 }
 
-// Lines written by an earlier evaluation (and any line of the user's that looks like them).
-bool IsOldResultLine(std::string line) {
+// Lines written by an earlier evaluation (and any line of the user's that looks like them):
+// the texts are looked for in the upper-case form of the line, without making that form.
+struct UpperTable {
+    unsigned char Up[256];
+    UpperTable() {
+        for (int c = 0; c < 256; ++c)
+            Up[c] = static_cast<unsigned char>(UpCaseChar1251(static_cast<char>(c)));
+    }
+};
+
+bool ContainsUpper(std::string_view line, const std::string& upper) {
+    static const UpperTable table;
+    if (line.size() < upper.size()) return false;
+    const auto first = static_cast<unsigned char>(upper[0]);
+    const std::size_t last = line.size() - upper.size();
+    for (std::size_t i = 0; i <= last; ++i) {
+        if (table.Up[static_cast<unsigned char>(line[i])] != first) continue;
+        std::size_t k = 1;
+        while (k < upper.size() && table.Up[static_cast<unsigned char>(line[i + k])] ==
+                                       static_cast<unsigned char>(upper[k]))
+            ++k;
+        if (k == upper.size()) return true;
+    }
+    return false;
+}
+
+bool IsOldResultLine(std::string_view line) {
     static const std::string kResult = KV_TEXT("РЕЗУЛЬТАТ");
     static const std::string kNote = KV_TEXT("ВНИМАНИЕ! ЕСЛИ *");
-    UpperCase1251(line);
-    return line.find(kResult) != std::string::npos || line.find(kNote) != std::string::npos ||
-           line.find("<----") != std::string::npos;
+    return line.find("<----") != std::string_view::npos || ContainsUpper(line, kResult) ||
+           ContainsUpper(line, kNote);
 }
 
 }  // namespace
@@ -317,32 +459,40 @@ std::string CalendarResultLine(std::int32_t totalDays, std::int32_t amount) {
 }
 
 namespace {
-void EvaluateKeptLine(std::string& stored, const LineSink& sink) {
-    const std::string text = TrimmedCopy(stored);
+// rebuilt is a buffer kept between lines, so that a streamed protocol allocates nothing for its
+// common lines.
+void EvaluateKeptLine(std::string& stored, const LineSink& sink, std::string& rebuilt) {
+    std::string_view text = stored;
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     const char first = text.empty() ? '*' : text.front();
     if (first == '\'' || first == '*' || first == ';') {
         // a comment or a line taken out of the count: left as it is
     } else if (first == '!') {
-        std::string rebuilt;
-        stored =
-            EvaluateReadyLine(text, sink, rebuilt) ? std::move(rebuilt) : MarkReadyLine(stored);
+        if (EvaluateReadyLine(text, sink, rebuilt))
+            stored.assign(rebuilt);
+        else
+            stored = MarkReadyLine(stored);
     } else {
-        std::string rebuilt;
-        stored = EvaluateDateLine(text, sink, rebuilt) ? std::move(rebuilt) : MarkDateLine(stored);
+        if (EvaluateDateLine(text, sink, rebuilt))
+            stored.assign(rebuilt);
+        else
+            stored = MarkDateLine(stored);
     }
 }
 }  // namespace
 
 bool EvaluateProtocolLine(std::string& line, ServiceTotals& totals) {
     if (IsOldResultLine(line)) return false;
-    EvaluateKeptLine(line, LineSink{ServiceMethod::Days365, totals, nullptr});
+    thread_local std::string rebuilt;
+    EvaluateKeptLine(line, LineSink{ServiceMethod::Days365, totals, nullptr}, rebuilt);
     return true;
 }
 
 bool ProtocolEvaluator::Line(std::string& line) {
     anyLine_ = true;
     if (IsOldResultLine(line)) return false;
-    EvaluateKeptLine(line, LineSink{method_, totals_, &overlaps_});
+    EvaluateKeptLine(line, LineSink{method_, totals_, &overlaps_}, rebuilt_);
     return true;
 }
 

@@ -101,6 +101,7 @@ class ProtocolEvaluator {
     ServiceTotals totals_;
     PeriodOverlaps overlaps_;
     bool anyLine_ = false;
+    std::string rebuilt_;  // the line being rebuilt, kept for the next one
 };
 
 // One line of that evaluation, for callers that stream a protocol: false for a line that an
