@@ -5,9 +5,9 @@
 //  2. else the program's own folder, when it already holds Kronvel.ini or a year file, or when
 //     it is a writable folder of the user's own (a portable copy, unpacked anywhere);
 //  3. else the per-user folder of the desktop conventions, $XDG_DATA_HOME/kronvel
-//     (~/.local/share/kronvel), created on first use.
-// An installed program (in /usr, /opt, /bin, or the bin folder of an installed tree) never
-// writes beside itself.
+//     (~/.local/share/kronvel), created on first use; on Windows %APPDATA%\Kronvel.
+// An installed program (in /usr, /opt, /bin, or the bin folder of an installed tree; on Windows
+// under Program Files, or beside the installer's uninstaller) never writes beside itself.
 
 #include <string>
 #include <string_view>
@@ -31,6 +31,7 @@ struct DataDirInputs {
     std::string CurrentDir;   // a relative Given is taken from here
     std::string XdgDataHome;  // $XDG_DATA_HOME; used only when absolute
     std::string Home;         // the user's home folder
+    std::string AppData;      // on Windows, %APPDATA%: the per-user folder is %APPDATA%\Kronvel
 };
 
 struct DataDir {

@@ -1,14 +1,12 @@
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <random>
 #include <string>
 
+#include "settings/settings_fixture.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
 
@@ -16,38 +14,6 @@ namespace kv {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A literal with its NUL bytes kept.
-template <std::size_t N>
-std::string Raw(const char (&s)[N]) {
-    return std::string(s, N - 1);
-}
-
-class SettingsTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "kv_settings_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-        path_ = SettingsFilePath(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    void Put(const std::string& bytes) {
-        std::string error;
-        ASSERT_TRUE(WriteFileAtomic(path_, bytes, error)) << error;
-    }
-    std::string Get() const {
-        std::string bytes, error;
-        EXPECT_TRUE(ReadFileBytes(path_, bytes, error)) << error;
-        return bytes;
-    }
-
-    std::string dir_;
-    std::string path_;
-};
 
 TEST_F(SettingsTest, PathIsTheFolderAndTheFixedName) {
     EXPECT_EQ(SettingsFilePath("/opt/kv/"), "/opt/kv/Kronvel.ini");
@@ -310,34 +276,6 @@ TEST_F(SettingsTest, FailedWritesSayWhyAndChangeNothing) {
 
 // Two processes on one settings file, each writing its own key many times: every write reads
 // the file as it is under the lock, so neither undoes the other.
-TEST_F(SettingsTest, ProcessesWritingDifferentKeysKeepBoth) {
-    Put("; shared\r\n[Excel]\r\nFileName=book.xlsx\r\n");
-    constexpr int kRounds = 80;
-    std::vector<pid_t> children;
-    for (const char* key : {"Mode", "Condition"}) {
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            std::string error;
-            for (int i = 1; i <= kRounds; ++i)
-                if (!IniWriteInteger(path_, "ANY", key, i, error)) ::_exit(2);
-            ::_exit(0);
-        }
-        children.push_back(pid);
-    }
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
-    const SettingsFile file(path_);
-    EXPECT_EQ(file.ReadInteger("ANY", "Mode", 0), kRounds);
-    EXPECT_EQ(file.ReadInteger("ANY", "Condition", 0), kRounds);
-    EXPECT_EQ(file.ReadString("Excel", "FileName", ""), "book.xlsx");
-    EXPECT_EQ(Get().rfind("; shared\r\n", 0), 0u);
-}
-
-// A window writes only the choices it changed; another window's choice of another key stays,
-// and keys the file lacks are written with this window's values.
 TEST_F(SettingsTest, AWindowWritesOnlyTheChoicesItChanged) {
     Put("[ANY]\r\nMode=0\r\nCondition=1\r\n");
     const CalcSettings loaded = LoadCalcSettings(path_);
