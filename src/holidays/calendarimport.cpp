@@ -5,9 +5,6 @@
 #include "holidays/calendarimport.h"
 
 #include <expat.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,6 +13,7 @@
 #include <type_traits>
 
 #include "calendar/date.h"
+#include "holidays/calendarfile.h"
 #include "holidays/daymask.h"
 #include "holidays/officialcalendar.h"
 #include "holidays/worknorm.h"
@@ -661,28 +659,13 @@ std::string CannotOpen(const std::string& path, int err) {
 }
 
 // What a path that is no regular file names, for the message that refuses it.
-std::string NotARegularFile(const std::string& path, mode_t mode) {
-    const std::string what = S_ISFIFO(mode) ? KV_TEXT("именованный канал")
-                             : S_ISCHR(mode) || S_ISBLK(mode) ? KV_TEXT("устройство")
-                             : S_ISSOCK(mode)                 ? KV_TEXT("сокет")
-                                              : KV_TEXT("не обычный файл");
+std::string NotARegularFile(const std::string& path, CalendarFileFault fault) {
+    const std::string what = fault == CalendarFileFault::Fifo ? KV_TEXT("именованный канал")
+                             : fault == CalendarFileFault::Device ? KV_TEXT("устройство")
+                             : fault == CalendarFileFault::Socket ? KV_TEXT("сокет")
+                                                                  : KV_TEXT("не обычный файл");
     return KV_TEXT("Файл ") + Utf8ToCp1251(path) + KV_TEXT(" - ") + what +
            KV_TEXT(", а не файл календаря: загружается только обычный файл");
-}
-
-// At most one byte more than a calendar may have: a growing file is never read to its end.
-bool ReadAtMostTheLimit(int fd, std::string& bytes) {
-    bytes.resize(kMaxPublishedCalendarSize + 1);
-    std::size_t have = 0;
-    while (have < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        have += static_cast<std::size_t>(n);
-    }
-    bytes.resize(have);
-    return true;
 }
 
 }  // namespace
@@ -692,40 +675,32 @@ bool ReadPublishedCalendar(const std::string& path, PublishedCalendar& calendar,
     calendar = {};
     error.clear();
     // Only a regular file is read: a FIFO would wait for a writer for ever, a device give bytes
-    // without end. It is opened without waiting, in case it became one after the look.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        error = CannotOpen(path, errno);
-        return false;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        error = CannotOpen(path, EISDIR);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        error = NotARegularFile(path, st.st_mode);
-        return false;
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) {
-        error = CannotOpen(path, errno);
-        return false;
-    }
+    // without end. At most one byte more than a calendar may have: a growing file is never read
+    // to its end.
     std::string bytes;
-    bool ok = ::fstat(fd, &st) == 0;
-    int err = errno;
-    if (ok && !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        error = S_ISDIR(st.st_mode) ? CannotOpen(path, EISDIR) : NotARegularFile(path, st.st_mode);
-        return false;
+    int err = 0;
+    const CalendarFileFault fault =
+        ReadCalendarFile(path, kMaxPublishedCalendarSize + 1, bytes, err);
+    switch (fault) {
+        case CalendarFileFault::None:
+            return ParsePublishedCalendar(bytes, calendar, error);
+        case CalendarFileFault::CannotOpen:
+            error = CannotOpen(path, err);
+            return false;
+        case CalendarFileFault::CannotRead:
+            error = KV_TEXT("Не удалось прочитать файл ") + FileReason(path, err);
+            return false;
+        case CalendarFileFault::Folder:
+            error = CannotOpen(path, EISDIR);
+            return false;
+        case CalendarFileFault::Fifo:
+        case CalendarFileFault::Device:
+        case CalendarFileFault::Socket:
+        case CalendarFileFault::NotRegular:
+            break;
     }
-    if (ok && !ReadAtMostTheLimit(fd, bytes)) ok = false, err = errno;
-    ::close(fd);
-    if (!ok) {
-        error = KV_TEXT("Не удалось прочитать файл ") + FileReason(path, err);
-        return false;
-    }
-    return ParsePublishedCalendar(bytes, calendar, error);
+    error = NotARegularFile(path, fault);
+    return false;
 }
 
 YearMarks PublishedYearMarks(const PublishedYear& y) {
