@@ -1,8 +1,21 @@
-# What `cmake --install` puts where (GNUInstallDirs), and the Debian package that CPack builds
-# from it (scripts/package). The files of the desktop live in packaging/.
+# What `cmake --install` puts where (GNUInstallDirs); the Debian package (debian/, built by
+# scripts/package) installs the same files. The files of the desktop live in packaging/.
 
 set(KV_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
-set(KV_APP_ID "org.example.kronvel")  # the desktop entry's and the metadata's name
+# The files that name the build values (Kronvel.cmake) are made from templates; a field whose
+# value is unset is left out.
+set(KV_GENERATED_PACKAGING ${CMAKE_BINARY_DIR}/packaging)
+set(KV_METAINFO_URL "")
+set(KV_COPYRIGHT_SOURCE "")
+if(KRONVEL_HOMEPAGE)
+    set(KV_METAINFO_URL "\n  <url type=\"homepage\">${KRONVEL_HOMEPAGE}</url>")
+    set(KV_COPYRIGHT_SOURCE "Source: ${KRONVEL_HOMEPAGE}\n")
+endif()
+configure_file(${KV_PACKAGING}/kronvel.desktop.in
+               ${KV_GENERATED_PACKAGING}/${KRONVEL_APP_ID}.desktop COPYONLY)
+configure_file(${KV_PACKAGING}/kronvel.metainfo.xml.in
+               ${KV_GENERATED_PACKAGING}/${KRONVEL_APP_ID}.metainfo.xml @ONLY)
+configure_file(${KV_PACKAGING}/copyright.in ${KV_GENERATED_PACKAGING}/copyright @ONLY)
 
 # Installing does not build the tests and benchmarks first: scripts/package builds what it needs.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
@@ -14,9 +27,9 @@ if(KRONVEL_BUILD_UI)
     install(TARGETS kronvel_xlsx LIBRARY DESTINATION ${KV_INSTALL_MODULEDIR})
     list(APPEND KV_INSTALLED_BINARIES ${CMAKE_INSTALL_BINDIR}/kronvel
          ${KV_INSTALL_MODULEDIR}/libkronvel_xlsx.so)
-    install(FILES ${KV_PACKAGING}/${KV_APP_ID}.desktop
+    install(FILES ${KV_GENERATED_PACKAGING}/${KRONVEL_APP_ID}.desktop
             DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-    install(FILES ${KV_PACKAGING}/${KV_APP_ID}.metainfo.xml
+    install(FILES ${KV_GENERATED_PACKAGING}/${KRONVEL_APP_ID}.metainfo.xml
             DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
     install(FILES ${KV_PACKAGING}/icons/kronvel.svg
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
@@ -53,7 +66,7 @@ endif()
 set(KV_COMPRESSED "")
 foreach(page ${KV_MAN_PAGES} changelog)
     if(page STREQUAL "changelog")
-        set(source ${KV_PACKAGING}/changelog)
+        set(source ${CMAKE_SOURCE_DIR}/debian/changelog)
         set(output ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
     else()
         set(source ${KV_PACKAGING}/man/${page})
@@ -70,30 +83,5 @@ add_custom_target(kronvel_docs ALL DEPENDS ${KV_COMPRESSED})
 foreach(page ${KV_MAN_PAGES})
     install(FILES ${CMAKE_BINARY_DIR}/packaging/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${KV_PACKAGING}/copyright
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${KV_GENERATED_PACKAGING}/copyright
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kronvel)
-
-# ---- the Debian package
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME kronvel)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "${KV_MAKER_NAME}")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # kronvel_<version>_<architecture>.deb
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${KV_MAKER_NAME} <${KV_MAKER_EMAIL}>")
-set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://${KV_MAKER_WEB}")
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Added to what the libraries need: Qt's own texts (file dialogs, standard buttons) are Russian
-# only with its translations.
-if(KRONVEL_BUILD_UI)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-translations-l10n")
-endif()
-# No maintainer scripts: CPack's ldconfig calls are taken out again (the module is private).
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/cmake/DebNoScripts.cmake)
-# The control file takes one description: the summary line, then English and Russian paragraphs.
-file(READ ${KV_PACKAGING}/description.txt CPACK_DEBIAN_PACKAGE_DESCRIPTION)
-string(STRIP "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
-include(CPack)

@@ -4,8 +4,23 @@ set(KV_MAKER_NAME     "Kronvel team")
 set(KV_MAKER_TOWN     "Vologda")
 set(KV_MAKER_REGION   "Vologda region")
 set(KV_MAKER_YEARS    "2001-2026")
-set(KV_MAKER_WEB      "kronvel.example.org")
-set(KV_MAKER_EMAIL    "kronvel@example.org")
+# What a distributor sets (cmake -DKRONVEL_HOMEPAGE=... , or KRONVEL_CMAKE_FLAGS for
+# dpkg-buildpackage): each is written in one place, here, and read everywhere else.
+set(KRONVEL_HOMEPAGE "" CACHE STRING
+    "The program's home page (http://... or https://...): the package's Homepage, the copyright \
+file's Source and the about box's link; empty leaves them out")
+set(KRONVEL_APP_ID "org.example.kronvel" CACHE STRING
+    "The desktop entry's and the AppStream metadata's id (reverse domain name)")
+set(KRONVEL_MAINTAINER "Kronvel team <kronvel@example.org>" CACHE STRING
+    "The package's maintainer, as \"Name <e-mail>\"")
+if(KRONVEL_HOMEPAGE AND NOT KRONVEL_HOMEPAGE MATCHES "^https?://[^ ]+$")
+    message(FATAL_ERROR "KRONVEL_HOMEPAGE must start with http:// or https://: ${KRONVEL_HOMEPAGE}")
+endif()
+if(NOT KRONVEL_MAINTAINER MATCHES "^[^<>]+ <([^<> ]+@[^<> ]+)>$")
+    message(FATAL_ERROR "KRONVEL_MAINTAINER must read \"Name <e-mail>\": ${KRONVEL_MAINTAINER}")
+endif()
+set(KV_MAKER_EMAIL "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "^https?://" "" KV_MAKER_WEB "${KRONVEL_HOMEPAGE}")  # the address shown
 set(KV_BIRTHDAY_DAY   17)
 set(KV_BIRTHDAY_MONTH 7)
 
@@ -17,6 +32,8 @@ set(KV_BUILD_VALUE_DEFINES
     "KV_MAKER_YEARS=\"${KV_MAKER_YEARS}\""
     "KV_MAKER_WEB=\"${KV_MAKER_WEB}\""
     "KV_MAKER_EMAIL=\"${KV_MAKER_EMAIL}\""
+    "KV_HOMEPAGE=\"${KRONVEL_HOMEPAGE}\""
+    "KV_APP_ID=\"${KRONVEL_APP_ID}\""
     "KV_BIRTHDAY_DAY=${KV_BIRTHDAY_DAY}"
     "KV_BIRTHDAY_MONTH=${KV_BIRTHDAY_MONTH}")
 

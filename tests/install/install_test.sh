@@ -1,19 +1,13 @@
 #!/usr/bin/env bash
-# The Debian package as a clerk's machine gets it: built by CPack from this build tree, unpacked
-# with dpkg-deb into a temporary root, and its programs run from there with a fresh HOME and no
-# data folder given. The data must land in $HOME/.local/share/kronvel and nowhere else; the window
-# must load the .xlsx module from the unpacked lib folder.
-# Usage: install_test.sh BUILD_TREE SOURCE_TREE. Exit status 77 (skipped) without the tools.
+# The programs as a clerk's machine gets them: installed from this build tree into a temporary
+# root as the Debian package lays them out (cmake --install, stripped, under /usr), and run from
+# there with a fresh HOME and no data folder given. The data must land in
+# $HOME/.local/share/kronvel and nowhere else; the window must load the .xlsx module from the
+# installed lib folder. (The package itself is built by tests/install/deb_test.sh.)
+# Usage: install_test.sh BUILD_TREE SOURCE_TREE.
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 source="$(cd "$2" && pwd)"
-
-for tool in dpkg-deb dpkg-shlibdeps cpack; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "skipped: $tool is not installed (scripts/deps installs it)"
-        exit 77
-    fi
-done
 
 work="$(realpath "$(mktemp -d "${TMPDIR:-/tmp}/kv_install_XXXXXX")")"
 trap 'rm -rf "$work"' EXIT
@@ -22,21 +16,20 @@ fail() {
     exit 1
 }
 
-# ---- the package and what it holds
-cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
-    { cat "$work/cpack.log"; fail "cpack"; }
-deb="$(ls "$work"/package/kronvel_*_*.deb)"
-[[ "$(basename "$deb")" =~ ^kronvel_[0-9.]+_[a-z0-9]+\.deb$ ]] || fail "package name $deb"
-dpkg-deb -f "$deb" Depends | grep -q "libc6" || fail "Depends not worked out from the libraries"
-dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
+# ---- the installed tree and what it holds
+root="$work/root"
+DESTDIR="$root" cmake --install "$build" --prefix /usr --strip >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log"; fail "cmake --install"; }
+(cd "$root" && find . ! -type d | sort) >"$work/contents"
+app_id="$(sed -n 's/^KRONVEL_APP_ID:STRING=//p' "$build/CMakeCache.txt")"
 expected=(./usr/bin/kronvel-cli ./usr/share/man/man1/kronvel-cli.1.gz
           ./usr/share/bash-completion/completions/kronvel-cli)
 window=0
 if [ -x "$build/kronvel" ]; then
     window=1
     expected+=(./usr/bin/kronvel ./usr/lib/kronvel/libkronvel_xlsx.so
-               ./usr/share/applications/org.example.kronvel.desktop
-               ./usr/share/metainfo/org.example.kronvel.metainfo.xml
+               "./usr/share/applications/$app_id.desktop"
+               "./usr/share/metainfo/$app_id.metainfo.xml"
                ./usr/share/icons/hicolor/scalable/apps/kronvel.svg
                ./usr/share/icons/hicolor/48x48/apps/kronvel.png
                ./usr/share/man/man1/kronvel.1.gz)
@@ -45,16 +38,14 @@ for path in "${expected[@]}"; do
     grep -qx -- "$path" "$work/contents" || fail "$path is not in the package"
 done
 
-# ---- the unpacked programs, with nothing but a fresh HOME
-root="$work/root"
-dpkg-deb -x "$deb" "$root"
+# ---- the installed programs, with nothing but a fresh HOME
 # The desktop's own checks of the menu entry and the metadata, where they are installed.
 if [ "$window" = 1 ] && command -v desktop-file-validate >/dev/null; then
-    desktop-file-validate "$root/usr/share/applications/org.example.kronvel.desktop" ||
+    desktop-file-validate "$root/usr/share/applications/$app_id.desktop" ||
         fail "desktop-file-validate"
 fi
 if [ "$window" = 1 ] && command -v appstreamcli >/dev/null; then
-    appstreamcli validate --no-net "$root/usr/share/metainfo/org.example.kronvel.metainfo.xml" \
+    appstreamcli validate --no-net "$root/usr/share/metainfo/$app_id.metainfo.xml" \
         >"$work/appstream.log" 2>&1 || { cat "$work/appstream.log"; fail "appstreamcli validate"; }
 fi
 unset KRONVEL_DATA_DIR XDG_DATA_HOME

@@ -53,7 +53,7 @@ void ReleaseOverrideCursors() {
 }  // namespace
 
 QString MakerUrl() {
-    return QStringLiteral("http://") + kWebAddress;
+    return QStringLiteral(KV_HOMEPAGE);
 }
 
 void TAboutBox::SetDataDir(const QString& dir) {
@@ -117,9 +117,12 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
         pal.setColor(QPalette::WindowText, QColor(0, 0, 255));
         Label5->setPalette(pal);
     }
-    Label5->setToolTip(kWebAddress);
-    Label5->setCursor(Qt::PointingHandCursor);
-    Label5->installEventFilter(this);
+    // A build without a home page shows no link.
+    if (!kWebAddress.isEmpty()) {
+        Label5->setToolTip(kWebAddress);
+        Label5->setCursor(Qt::PointingHandCursor);
+        Label5->installEventFilter(this);
+    }
 
     Memo1 = new QTextEdit(Panel1);
     Memo1->setReadOnly(true);
@@ -190,7 +193,8 @@ void TAboutBox::Arrange() {
     if (arranged_) return;
     arranged_ = true;
     ProgramIcon->setPixmap(QPixmap(PicturePath()));
-    const int schemeWidth = Label1->fontMetrics().horizontalAdvance(QStringLiteral("http://"));
+    const QString scheme = MakerUrl().left(MakerUrl().size() - kWebAddress.size());
+    const int schemeWidth = Label1->fontMetrics().horizontalAdvance(scheme);
     Label5->setContentsMargins(schemeWidth, 0, 0, 0);
     {
         // The text keeps its lines as written, centred, in the 291 pixels the box was drawn
@@ -239,7 +243,7 @@ bool TAboutBox::ShowAbout() {
 
 void TAboutBox::Label5Click() {
     // Nothing is said when no browser can open it.
-    QDesktopServices::openUrl(QUrl(MakerUrl()));
+    if (!MakerUrl().isEmpty()) QDesktopServices::openUrl(QUrl(MakerUrl()));
 }
 
 void TAboutBox::showEvent(QShowEvent* event) {

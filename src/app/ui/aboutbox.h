@@ -32,7 +32,7 @@ class TAboutBox : public QDialog {
     QLabel* Label7;  // the name, black, one pixel right and down
     QLabel* ProductName;
     QLabel* Version;
-    QLabel* Label1;  // the web address with its scheme
+    QLabel* Label1;  // the web address with its scheme (empty in a build without a home page)
     QLabel* Label5;  // the address without the scheme over Label1: the link
     QTextEdit* Memo1;
     QLabel* DataDirLink;  // the data folder, under Memo1

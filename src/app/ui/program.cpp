@@ -28,7 +28,7 @@ void SetUpApplication(QCoreApplication& app) {
     SetMessageTitle(ApplicationTitle());
     QGuiApplication::setWindowIcon(ProgramIcon());
     // The desktop entry's name, so the desktop matches the window to its menu entry and icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kronvel"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(KV_APP_ID));
     InstallQtTranslation(app);
 }
 

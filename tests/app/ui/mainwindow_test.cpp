@@ -629,8 +629,11 @@ TEST(AboutBoxTest, ShowsTheNameVersionPictureAndLink) {
     EXPECT_GE(about.ProductName->width(), about.ProductName->minimumSizeHint().width());
     ASSERT_NE(about.ProgramIcon->pixmap().isNull(), true);  // the JPEG decoded
     EXPECT_EQ(about.ProgramIcon->pixmap().size(), QSize(82, 114));
-    EXPECT_EQ(about.Label1->text(), MakerUrl());
-    EXPECT_EQ("http://" + about.Label5->text(), MakerUrl());
+    // The home page is a build value: without one there is no link at all.
+    EXPECT_EQ(about.Label1->text(), QStringLiteral(KV_HOMEPAGE));
+    EXPECT_TRUE(MakerUrl().endsWith(about.Label5->text()));
+    EXPECT_EQ(about.Label5->cursor().shape(),
+              MakerUrl().isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
     EXPECT_EQ(about.Memo1->toPlainText().split('\n').size(), 6);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -198,7 +198,7 @@ TEST_F(UnderWindowManager, TheWindowsClassIsTheMenuEntrysStartupWMClass) {
     const std::string windowClass =
         wmClass.substr(split + 1, wmClass.find('\0', split + 1) - split - 1);
 
-    std::ifstream entry(KV_TEST_DATA_DIR "/../../packaging/org.example.kronvel.desktop");
+    std::ifstream entry(KV_TEST_DATA_DIR "/../../packaging/kronvel.desktop.in");
     ASSERT_TRUE(entry) << "no desktop entry";
     std::string line, startupClass;
     while (std::getline(entry, line))
