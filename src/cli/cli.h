@@ -81,6 +81,10 @@ void NoteMissingYearFiles(kvCalendar& calendar);
 // fills it when DataDir() has just made it. givenDir is --dir as typed (empty without it).
 void UseDataFolder(const std::string& folder, const std::string& givenDir, bool created);
 
+// A help text (UTF-8) filled again to 80 columns: each paragraph, option entry ("  --opt  text"
+// with its description from column 22), numbered item and usage form keeps its indent.
+std::string FitHelp(std::string_view text);
+
 // Code page 1251 text to UTF-8 lines on a stream.
 void PrintLine(std::ostream& out, std::string_view text1251);
 

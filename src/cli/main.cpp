@@ -7,6 +7,7 @@
 #include <exception>
 #include <iostream>
 #include <new>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -147,46 +148,49 @@ void PrintUsage(std::ostream& out, const Command& c) {
 }
 
 int MainHelp() {
-    std::cout << "использование:\n";
-    for (const Command& c : Commands()) PrintUsage(std::cout, c);
-    std::cout
-        << "  kronvel-cli COMMAND --help\n"
-           "  kronvel-cli --version [--dir DIR]\n"
-           "\n"
-           "В папке данных лежат файл настроек Kronvel.ini и файлы праздников по годам:\n"
-           "  1. --dir DIR, иначе $KRONVEL_DATA_DIR, если переменная задана и не пуста\n"
-           "     (относительная папка берется от текущей); папка должна существовать, она\n"
-           "     никогда не создается;\n"
-           "  2. иначе собственная папка программы, если в ней есть Kronvel.ini или файл года\n"
-           "     или если это папка с правом записи вне /usr, /opt и /bin, но не папка bin\n"
-           "     установленного дерева (рядом с которой есть lib/kronvel): переносная копия;\n"
-           "  3. иначе $XDG_DATA_HOME/kronvel (по умолчанию ~/.local/share/kronvel). При первом\n"
-           "     использовании она создается и заполняется, как при первом запуске окна:\n"
-           "     файлами годов производственного календаря и текущего года (об этом сообщает\n"
-           "     одна строка в стандартном потоке ошибок).\n"
-           "  В Windows в п. 2 вместо /usr, /opt и /bin - Program Files, установленная\n"
-           "  копия - папка с uninstall.exe, а в п. 3 - %APPDATA%\\Kronvel.\n"
-           "В папку данных пишут только это первое использование, sheet (диапазоны строк),\n"
-           "holidays fill и holidays import (файлы годов). Расчет с учетом праздников, дошедший\n"
-           "до года без файла, считает этот год без праздников и один раз сообщает об этом в\n"
-           "стандартном потоке ошибок.\n"
-           "\n"
-           "Текстовые файлы читаются в кодовой странице 1251 или, если их байты - текст UTF-8\n"
-           "с буквами вне ASCII (или метка порядка байтов UTF-8), в UTF-8. FILE \"-\" -\n"
-           "стандартный ввод, -o - - стандартный вывод.\n"
-           "\n"
-           "Код завершения: 0 выполнено, 1 расчет выдал сообщение, 2 неверный вызов или файл,\n"
-           "который нельзя прочитать или записать.\n";
+    std::ostringstream help;
+    help << "использование:\n";
+    for (const Command& c : Commands()) PrintUsage(help, c);
+    help << "  kronvel-cli COMMAND --help\n"
+            "  kronvel-cli --version [--dir DIR]\n"
+            "\n"
+            "В папке данных лежат файл настроек Kronvel.ini и файлы праздников по годам:\n"
+            "  1. --dir DIR, иначе $KRONVEL_DATA_DIR, если переменная задана и не пуста\n"
+            "     (относительная папка берется от текущей); папка должна существовать, она\n"
+            "     никогда не создается;\n"
+            "  2. иначе собственная папка программы, если в ней есть Kronvel.ini или файл года\n"
+            "     или если это папка с правом записи вне /usr, /opt и /bin, но не папка bin\n"
+            "     установленного дерева (рядом с которой есть lib/kronvel): переносная копия;\n"
+            "  3. иначе $XDG_DATA_HOME/kronvel (по умолчанию ~/.local/share/kronvel). При первом\n"
+            "     использовании она создается и заполняется, как при первом запуске окна:\n"
+            "     файлами годов производственного календаря и текущего года (об этом сообщает\n"
+            "     одна строка в стандартном потоке ошибок).\n"
+            "  В Windows в п. 2 вместо /usr, /opt и /bin - Program Files, установленная\n"
+            "  копия - папка с uninstall.exe, а в п. 3 - %APPDATA%\\Kronvel.\n"
+            "В папку данных пишут только это первое использование, sheet (диапазоны строк),\n"
+            "holidays fill и holidays import (файлы годов). Расчет с учетом праздников, дошедший\n"
+            "до года без файла, считает этот год без праздников и один раз сообщает об этом в\n"
+            "стандартном потоке ошибок.\n"
+            "\n"
+            "Текстовые файлы читаются в кодовой странице 1251 или, если их байты - текст UTF-8\n"
+            "с буквами вне ASCII (или метка порядка байтов UTF-8), в UTF-8. FILE \"-\" -\n"
+            "стандартный ввод, -o - - стандартный вывод.\n"
+            "\n"
+            "Код завершения: 0 выполнено, 1 расчет выдал сообщение, 2 неверный вызов или файл,\n"
+            "который нельзя прочитать или записать.\n";
+    std::cout << FitHelp(help.str());
     return kDone;
 }
 
 int CommandHelp(const Command& c) {
-    std::cout << "использование:\n";
-    PrintUsage(std::cout, c);
-    std::cout << "\n" << c.Help;
+    std::ostringstream help;
+    help << "использование:\n";
+    PrintUsage(help, c);
+    help << "\n" << c.Help;
     const std::string usage = c.Usage;
-    if (usage.find("--dir") != std::string::npos) std::cout << kDirHelp;
-    if (usage.find("--rule") != std::string::npos) std::cout << kRuleHelp;
+    if (usage.find("--dir") != std::string::npos) help << kDirHelp;
+    if (usage.find("--rule") != std::string::npos) help << kRuleHelp;
+    std::cout << FitHelp(help.str());
     return kDone;
 }
 

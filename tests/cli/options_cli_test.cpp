@@ -99,6 +99,33 @@ TEST_F(OptionsCli, ShortHelpAndVersion) {
     EXPECT_EQ(ErrLines(), 1u) << err_;
 }
 
+// Every help text fits a terminal of 80 columns, and says all it said before it was filled.
+TEST_F(OptionsCli, HelpLinesFitEightyColumns) {
+    for (const char* command :
+         {"--help", "calc", "month", "batch", "protocol", "sheet", "holidays", "norm", "term"}) {
+        const int status = RunCli(command, std::string(command) == "--help" ? "" : "--help");
+        if (std::string(command) == "term" && status != 0) continue;  // a command yet to come
+        ASSERT_EQ(status, 0) << command;
+        std::size_t start = 0, lines = 0;
+        while (start < out_.size()) {
+            const std::size_t end = out_.find('\n', start);
+            const std::string line = out_.substr(start, end - start);
+            const auto columns = std::count_if(line.begin(), line.end(), [](char c) {
+                return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+            });
+            EXPECT_LE(columns, 80) << command << ": " << line;
+            start = end + 1;
+            ++lines;
+        }
+        EXPECT_GT(lines, 3u) << command;
+    }
+    ASSERT_EQ(RunCli("calc", "--help"), 0);
+    EXPECT_NE(out_.find("\n  --mode N           0 Дата2 по Дате1"), std::string::npos) << out_;
+    EXPECT_NE(out_.find("\n  --holidays, --no-holidays\n                     не считать"),
+              std::string::npos)
+        << out_;
+}
+
 // A date typed YYYY-MM-DD goes into its field as dd.mm.yyyy; --iso prints dates so.
 TEST_F(OptionsCli, IsoDatesInAndOut) {
     ASSERT_EQ(RunCli("calc", Dir() + "--rule 0 2024-01-05 10 ''"), 0) << err_;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -67,6 +68,16 @@ TEST(WindowCommandLine, HelpAndVersionNeedNoDisplay) {
     std::string out, err;
     EXPECT_EQ(RunKronvel("--help", out, err), 0) << err;
     EXPECT_EQ(out.rfind("использование: kronvel", 0), 0u) << out;
+    for (std::size_t start = 0; start < out.size();) {
+        const std::size_t end = out.find('\n', start);
+        const std::string line = out.substr(start, end - start);
+        EXPECT_LE(
+            std::count_if(line.begin(), line.end(),
+                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }),
+            80)
+            << line;
+        start = end + 1;
+    }
     EXPECT_EQ(err, "");
     EXPECT_EQ(RunKronvel("-V", out, err), 0) << err;
     EXPECT_EQ(out, std::string("kronvel ") + KV_VERSION + "\n");
