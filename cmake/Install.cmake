@@ -79,6 +79,23 @@ foreach(page ${KV_MAN_PAGES} changelog)
         DEPENDS ${source} VERBATIM)
     list(APPEND KV_COMPRESSED ${output})
 endforeach()
+# The Russian manual pages: translations of the English ones through po/man/ru.po (po4a).
+if(NOT WIN32)
+    find_program(KV_PO4A_TRANSLATE po4a-translate REQUIRED)
+    set(KV_MAN_PO ${CMAKE_SOURCE_DIR}/po/man/ru.po)
+    foreach(page ${KV_MAN_PAGES})
+        set(plain ${CMAKE_BINARY_DIR}/packaging/ru/${page})
+        add_custom_command(OUTPUT ${plain}.gz
+            COMMAND ${CMAKE_COMMAND} -DPO4A=${KV_PO4A_TRANSLATE} -DMASTER=${KV_PACKAGING}/man/${page}
+                    -DPO=${KV_MAN_PO} -DOUT=${plain} -P ${CMAKE_SOURCE_DIR}/cmake/ManTranslation.cmake
+            COMMAND gzip -9 -n -f ${plain}
+            DEPENDS ${KV_PACKAGING}/man/${page} ${KV_MAN_PO}
+                    ${CMAKE_SOURCE_DIR}/cmake/ManTranslation.cmake
+            VERBATIM)
+        list(APPEND KV_COMPRESSED ${plain}.gz)
+        install(FILES ${plain}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/ru/man1)
+    endforeach()
+endif()
 add_custom_target(kronvel_docs ALL DEPENDS ${KV_COMPRESSED})
 foreach(page ${KV_MAN_PAGES})
     install(FILES ${CMAKE_BINARY_DIR}/packaging/${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

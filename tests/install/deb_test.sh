@@ -63,6 +63,12 @@ for package in "$deb" "$dbgsym"; do
     [ -z "$late" ] || fail "files after SOURCE_DATE_EPOCH in $(basename "$package"): $late"
 done
 
+# Nothing names the folder it was built in, so a build elsewhere gives the same bytes.
+dpkg-deb -x "$deb" "$work/unpacked"
+if grep -rlF "$tree" "$work/unpacked" | grep -q .; then
+    fail "files that name the build folder: $(grep -rlF "$tree" "$work/unpacked")"
+fi
+
 dpkg-deb -c "$deb" | awk '{print $NF}' >"$work/contents"
 for path in ./usr/bin/kronvel ./usr/bin/kronvel-cli ./usr/lib/kronvel/libkronvel_xlsx.so \
             ./usr/share/man/man1/kronvel-cli.1.gz ./usr/share/doc/kronvel/copyright \

@@ -23,6 +23,7 @@ DESTDIR="$root" cmake --install "$build" --prefix /usr --strip >"$work/install.l
 (cd "$root" && find . ! -type d | sort) >"$work/contents"
 app_id="$(sed -n 's/^KRONVEL_APP_ID:STRING=//p' "$build/CMakeCache.txt")"
 expected=(./usr/bin/kronvel-cli ./usr/share/man/man1/kronvel-cli.1.gz
+          ./usr/share/man/ru/man1/kronvel-cli.1.gz
           ./usr/share/bash-completion/completions/kronvel-cli)
 window=0
 if [ -x "$build/kronvel" ]; then
@@ -32,7 +33,7 @@ if [ -x "$build/kronvel" ]; then
                "./usr/share/metainfo/$app_id.metainfo.xml"
                ./usr/share/icons/hicolor/scalable/apps/kronvel.svg
                ./usr/share/icons/hicolor/48x48/apps/kronvel.png
-               ./usr/share/man/man1/kronvel.1.gz)
+               ./usr/share/man/man1/kronvel.1.gz ./usr/share/man/ru/man1/kronvel.1.gz)
 fi
 for path in "${expected[@]}"; do
     grep -qx -- "$path" "$work/contents" || fail "$path is not in the package"
@@ -84,6 +85,28 @@ grep -q "MaxLinesForCalc=" "$data/Kronvel.ini" || fail "sheet did not keep its r
 if "$cli" --help | grep -q "holidays fill"; then
     "$cli" holidays fill 2025 >/dev/null || fail "holidays fill"
     [ -f "$data/YE2025.ckv" ] || fail "holidays fill did not write $data/YE2025.ckv"
+fi
+
+# ---- the manual pages, English and Russian, as man shows them: every item of kronvel-cli's
+# commands on a line of its own, nothing lost under a locale without Cyrillic letters.
+if command -v man >/dev/null; then
+    page() { LANG="$1" MANWIDTH=80 man -l "$root/usr/share/man/$2" 2>"$work/man.err"; }
+    out="$(page C.UTF-8 man1/kronvel-cli.1.gz)"
+    for item in calc month batch protocol sheet "holidays show" "holidays fill" "holidays import" norm; do
+        grep -q "^       $item\( \|$\)" <<<"$out" || fail "kronvel-cli(1) has no item for $item"
+    done
+    out="$(page C.UTF-8 ru/man1/kronvel-cli.1.gz)"
+    grep -qx "НАЗВАНИЕ" <<<"$out" && grep -q "расчеты Kronvel из командной строки" <<<"$out" ||
+        fail "the Russian kronvel-cli(1): $(head -n 5 <<<"$out")"
+    grep -q "^       holidays import$" <<<"$out" || fail "the Russian kronvel-cli(1) lacks holidays import"
+    if [ "$window" = 1 ]; then
+        grep -q "button for the norm of working time" <<<"$(page C man1/kronvel.1.gz)" ||
+            fail "kronvel(1) under the C locale loses the button's name"
+        grep -q "калькулятор дат и периодов для отдела кадров" <<<"$(page C.UTF-8 ru/man1/kronvel.1.gz)" ||
+            fail "the Russian kronvel(1)"
+    fi
+else
+    echo "note: man is not installed; the manual pages are not shown"
 fi
 
 # ---- bash completion: the commands, each command's options as its --help names them, the
