@@ -514,7 +514,31 @@ void HolidaysPage::N4Click() {
     ShowHolidayStatistics();
 }
 
+void HolidaysPage::OfferFillOfMissingYear() {
+    const int year = calendar_.Year();
+    YearMarks official;
+    const OfficialSource source = OfficialYearMarks(year, official);
+    if (source == OfficialSource::None || MissingYearFiles(calendar_, year, year).empty()) return;
+    const std::string from = source == OfficialSource::Table
+                                 ? KV_TEXT("по производственному календарю")
+                                 : KV_TEXT(
+                                       "по Трудовому кодексу (переносы выходных дней за этот "
+                                       "год ещё не известны)");
+    if (!Dialogs().Confirm(window(), ToQ(KV_TEXT("Праздники по умолчанию")),
+                           ToQ(KV_TEXT("Файла праздников за ") + std::to_string(year) +
+                               KV_TEXT(" год нет: праздники этого года не отмечены.\n\n"
+                                       "Заполнить год ") +
+                               from + "?")))
+        return;
+    // Marks the clerk made meanwhile stay, as the fill that keeps them leaves them.
+    const FillOutcome outcome = calendar_.FillOfficialYear(true);
+    if (!outcome.Ok) ShowError(window(), ToQ(outcome.Error));
+    kvCalendar1->update();
+    ShowHolidayStatistics();
+}
+
 void HolidaysPage::N9Click() {
+    OfferFillOfMissingYear();
     NormTableDialog dialog(calendar_, window());
     dialog.exec();
 }
@@ -561,6 +585,7 @@ void HolidaysPage::ImportClick() {
 }
 
 void HolidaysPage::PrintClick() {
+    OfferFillOfMissingYear();
     ShowYearPrintPreview(window(), calendar_, calendar_.Year());
 }
 

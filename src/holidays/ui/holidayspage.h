@@ -113,6 +113,9 @@ class HolidaysPage : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    // Before the year's table or page: a displayed year without a year file that the official
+    // calendar knows is offered to be filled from it (as N8 fills, keeping any marks).
+    void OfferFillOfMissingYear();
     // "28.12 - воскресенье", "31.12 - праздник": the selected day for a note.
     QString SelectedDayText() const;
     // Shows the model's file error, if the last file access failed.

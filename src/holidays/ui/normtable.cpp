@@ -62,8 +62,7 @@ QString HoursWithComma(std::int64_t tenths) {
 
 NormTableDialog::NormTableDialog(kvCalendar& calendar, QWidget* parent)
     : QDialog(parent), calendar_(calendar), year_(calendar.Year()) {
-    setWindowTitle(
-        ToQ(KV_TEXT("Производственный календарь на ") + std::to_string(year_) + KV_TEXT(" год")));
+    setWindowTitle(YearTitleLine(year_, !MissingYearFiles(calendar_, year_, year_).empty()));
     const SettingsFile settings(SettingsPath());
     {
         const int stored = settings.ReadInteger(kSectionAny, kWeekKey, kDefaultOwnWeek);

@@ -219,6 +219,12 @@ QString YearPrintTitle(int year) {
     return T(KV_TEXT("Производственный календарь на ") + std::to_string(year) + KV_TEXT(" год"));
 }
 
+QString YearTitleLine(int year, bool withoutFile) {
+    if (!withoutFile) return YearPrintTitle(year);
+    return T(KV_TEXT("Праздники за ") + std::to_string(year) +
+             KV_TEXT(" год не отмечены: нет файла праздников"));
+}
+
 YearPrintColors PrintColorsOf(const kvCalendar& calendar) {
     return {Q(calendar.HolidayColor), Q(calendar.HolidayBkColor), Q(calendar.WorkingBkColor)};
 }
@@ -264,7 +270,8 @@ void PaintYearPage(QPainter& p, const QRectF& area, const PrintedYear& y,
 
     p.setPen(Qt::black);
     p.setFont(Font(62, true));
-    p.drawText(QRectF(0, 0, kCanvasWidth, 80), Qt::AlignCenter, YearPrintTitle(y.Year));
+    p.drawText(QRectF(0, 0, kCanvasWidth, 80), Qt::AlignCenter,
+               YearTitleLine(y.Year, y.WithoutFile));
     p.setFont(Font(26));
     p.drawText(QRectF(0, 80, kCanvasWidth, 40), Qt::AlignCenter,
                T(KV_TEXT("пятидневная рабочая неделя с двумя выходными днями")));
@@ -306,7 +313,7 @@ void ShowYearPrintPreview(QWidget* parent, kvCalendar& calendar, int year) {
     QPrinter printer(QPrinter::HighResolution);
     SetUpYearPrinter(printer, year);
     QPrintPreviewDialog preview(&printer, parent);
-    preview.setWindowTitle(YearPrintTitle(year));
+    preview.setWindowTitle(YearTitleLine(year, printed.WithoutFile));
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [&](QPrinter* target) { PrintYear(*target, printed, colors); });
     // The page opens at its width, where its lines can be read, rather than whole and small.

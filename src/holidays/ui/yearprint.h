@@ -56,5 +56,8 @@ void ShowYearPrintPreview(QWidget* parent, kvCalendar& calendar, int year);
 
 // The title of the page: "Производственный календарь на 2025 год".
 QString YearPrintTitle(int year);
+// The title line of a year's page and table: YearPrintTitle, or for a year without a year
+// file "Праздники за 2030 год не отмечены: нет файла праздников".
+QString YearTitleLine(int year, bool withoutFile);
 
 }  // namespace kv::ui

@@ -326,6 +326,73 @@ TEST_F(CalendarFileTest, CtrlPPreviewsOneA4LandscapePageWhosePdfHoldsTheYear) {
         << info.toStdString();
 }
 
+// A year without a year file: before the page is printed or the table shown the window offers
+// the fill; declined, the title line says that the year has no holidays.
+TEST_F(CalendarFileTest, AYearWithoutItsFileIsOfferedTheFillAndTitledAsItIs) {
+    const QString missing = Q(KV_TEXT("Праздники за 2030 год не отмечены: нет файла праздников"));
+    const QString pdf = Path("year.pdf");
+    QString previewTitle;
+    const auto printToPdf = [&] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (!preview) return;
+        previewTitle = preview->windowTitle();
+        preview->printer()->setOutputFormat(QPrinter::PdfFormat);
+        preview->printer()->setOutputFileName(pdf);
+        if (auto* view = preview->findChild<QPrintPreviewWidget*>()) {
+            view->updatePreview();
+            view->print();
+        }
+        preview->reject();
+    };
+    QString tableTitle;
+    const auto readTable = [&] {
+        if (auto* table = qobject_cast<NormTableDialog*>(QApplication::activeModalWidget())) {
+            tableTitle = table->windowTitle();
+            table->reject();
+        }
+    };
+    calendar->SetCalendarDate(Date{2030, 3, 1});
+    dialogs.confirmAnswer = false;
+    QTimer::singleShot(0, printToPdf);
+    page->PrintButton->click();
+    ASSERT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(dialogs.questions[0].contains(Q(KV_TEXT("Файла праздников за 2030 год нет"))))
+        << dialogs.questions[0].toStdString();
+    EXPECT_TRUE(dialogs.questions[0].contains(Q(KV_TEXT("по Трудовому кодексу"))));
+    EXPECT_EQ(previewTitle, missing);
+    const QString text = PdfText(pdf).simplified();
+    ASSERT_FALSE(text.isEmpty()) << "pdftotext (poppler-utils) is needed to read the page";
+    EXPECT_TRUE(text.contains(missing)) << text.toStdString();
+    EXPECT_FALSE(text.contains(Q(KV_TEXT("Производственный календарь на 2030"))));
+    QTimer::singleShot(0, readTable);
+    page->N9->trigger();
+    EXPECT_EQ(dialogs.questions.size(), 2);
+    EXPECT_EQ(tableTitle, missing);
+    EXPECT_FALSE(QFile::exists(Path("YE2030.ckv")));
+
+    // Accepted: the year is filled as the holidays page's fill fills it, and titled as usual.
+    dialogs.confirmAnswer = true;
+    QTimer::singleShot(0, readTable);
+    page->N9->trigger();
+    EXPECT_EQ(dialogs.questions.size(), 3);
+    EXPECT_EQ(tableTitle, Q(KV_TEXT("Производственный календарь на 2030 год")));
+    EXPECT_EQ(ReadFile(Path("YE2030.ckv")), Filled(2030));
+    EXPECT_TRUE(dialogs.errors.isEmpty()) << dialogs.errors.join("|").toStdString();
+
+    // A year of the table is filled from the table; before it only the title line changes.
+    dialogs.confirmAnswer = false;
+    calendar->SetCalendarDate(Date{2025, 3, 1});
+    QTimer::singleShot(0, readTable);
+    page->N9->trigger();
+    ASSERT_EQ(dialogs.questions.size(), 4);
+    EXPECT_TRUE(dialogs.questions[3].contains(Q(KV_TEXT("по производственному календарю"))));
+    calendar->SetCalendarDate(Date{1999, 3, 1});
+    QTimer::singleShot(0, readTable);
+    page->N9->trigger();
+    EXPECT_EQ(dialogs.questions.size(), 4);
+    EXPECT_EQ(tableTitle, Q(KV_TEXT("Праздники за 1999 год не отмечены: нет файла праздников")));
+}
+
 TEST_F(CalendarFileTest, TheNormTableWindowPrintsItsYearToo) {
     NormTableDialog table(*calendar, page.get());
     QString title;
