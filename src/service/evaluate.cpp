@@ -1,5 +1,6 @@
 #include "service/evaluate.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -374,8 +375,13 @@ bool ContainsUpper(std::string_view line, const std::string& upper) {
 bool IsOldResultLine(std::string_view line) {
     static const std::string kResult = KV_TEXT("РЕЗУЛЬТАТ");
     static const std::string kNote = KV_TEXT("ВНИМАНИЕ! ЕСЛИ *");
-    return line.find("<----") != std::string_view::npos || ContainsUpper(line, kResult) ||
-           ContainsUpper(line, kNote);
+    if (line.find("<----") != std::string_view::npos) return true;
+    // Both texts start with a Cyrillic letter (bytes from 0xC0 on in either case): a line
+    // without one, as every period line is, holds neither.
+    if (std::none_of(line.begin(), line.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0xC0; }))
+        return false;
+    return ContainsUpper(line, kResult) || ContainsUpper(line, kNote);
 }
 
 }  // namespace
