@@ -154,6 +154,13 @@ TEST(CalendarOrder, WeightsRoundHalfToEvenAndEarlyDatesCountNothing) {
     EXPECT_EQ(out[4], DateLine(5, "01.01.2001", "31.01.2001", "0") + "     31     0/01/00");
     EXPECT_EQ(out[5], DateLine(6, "31.01.2024", "27.02.2024", "+2") +
                           "     56     0/01/26 [0/00/28 из расчета дней=28]");
+
+    // 1/02/15 is 435 30-day days: 652.5 weighted, 652 rounded to even.
+    p = P({"    1  01.03.1995  15.05.1996   +1.5:>"});
+    EvaluateProtocol(p, ServiceMethod::Calendar);
+    EXPECT_EQ(U(p)[0],
+              "    1  01.03.1995  15.05.1996   +1.5:>    663     1/09/22 [1/02/15 из расчета "
+              "дней=442]");
 }
 
 TEST(CalendarOrder, ReadyPeriodsCountTheirPartsByTheSignAlone) {
