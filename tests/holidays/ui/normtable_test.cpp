@@ -281,7 +281,8 @@ TEST_F(ShortenedTest, TheButtonAndF9OpenTheTableOfTheShownYear) {
     page->show();
     page->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
-    calendar->SetYear(2030);  // no year file
+    calendar->SetYear(2030);        // no year file
+    dialogs.confirmAnswer = false;  // the fill offered first is declined
     int opened = 0;
     const auto closeIt = [&] {
         auto* table = qobject_cast<NormTableDialog*>(QApplication::activeModalWidget());
