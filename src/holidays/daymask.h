@@ -8,8 +8,9 @@
 
 // The popcount of the month masks is one instruction where the processor has it; the package
 // itself keeps to the base instruction set, so hot functions get a second, popcnt version that
-// the loader picks at start-up.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__POPCNT__) && !defined(__clang__)
+// the loader picks at start-up (an ELF loader: the choice is an indirect function).
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__ELF__) && !defined(__POPCNT__) && \
+    !defined(__clang__)
 #define KV_POPCNT_CLONES __attribute__((target_clones("popcnt", "default")))
 #else
 #define KV_POPCNT_CLONES
