@@ -133,15 +133,18 @@ char* PutDate(char* out, long day) {
     *out++ = static_cast<char>('0' + m / 10);
     *out++ = static_cast<char>('0' + m % 10);
     *out++ = '.';
-    return out + std::sprintf(out, "%d", y);
+    for (int div = 1000; div > 0; div /= 10) *out++ = static_cast<char>('0' + y / div % 10);
+    return out;
 }
 
-// A whole number right-aligned in four places (more when it needs them).
+// A whole number (not negative) right-aligned in four places (more when it needs them).
 char* PutNumber(char* out, long long v) {
     char digits[24];
-    int n = std::snprintf(digits, sizeof digits, "%lld", v);
+    int n = 0;
+    do digits[sizeof digits - 1 - n++] = static_cast<char>('0' + v % 10);
+    while ((v /= 10) > 0);
     for (int pad = 4 - n; pad > 0; --pad) *out++ = ' ';
-    std::memcpy(out, digits, static_cast<std::size_t>(n));
+    std::memcpy(out, digits + sizeof digits - n, static_cast<std::size_t>(n));
     return out + n;
 }
 

@@ -1,6 +1,7 @@
 #include "calculator/textbatch.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -103,13 +104,27 @@ std::string BatchResultLine(std::int32_t number, const CalcFields& fields, bool 
     return line;
 }
 
+namespace {
+
+// A whole number right-aligned in four places (more when it needs them), as IntToPadText writes
+// it, straight into the line.
+void AppendPadded4(std::string& out, std::int32_t value) {
+    char digits[16];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+    const auto length = static_cast<std::size_t>(end - digits);
+    if (length < 4) out.append(4 - length, kBlank);
+    out.append(digits, length);
+}
+
+}  // namespace
+
 void AppendBatchResultLine(std::string& out, std::int32_t number, const CalcFields& fields,
                            bool error) {
-    out += IntToPadText(number, 4, kBlank);
+    AppendPadded4(out, number);
     out += kBlank;
     out += fields.Date1;
     out += kBlank;
-    out += IntToPadText(DayCountValue(fields.DayCount), 4, kBlank);
+    AppendPadded4(out, DayCountValue(fields.DayCount));
     out += kBlank;
     out += fields.Date2;
     if (error) out += " -> Error";

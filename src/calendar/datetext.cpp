@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 
@@ -125,8 +126,12 @@ bool IsNumberText(std::string_view text) {
 bool DateToText(const Date& date, std::string& text) {
     text = "00.00.0000";
     if (CheckDate(date.Year, date.Month, date.Day) != kDateValid) return false;
-    text = IntToZeroText(date.Day, 2) + "." + IntToZeroText(date.Month, 2) + "." +
-           std::to_string(date.Year);
+    // dd.mm. and the year's digits, as they are (year 999 is "999").
+    char buffer[16] = {
+        static_cast<char>('0' + date.Day / 10),   static_cast<char>('0' + date.Day % 10),   '.',
+        static_cast<char>('0' + date.Month / 10), static_cast<char>('0' + date.Month % 10), '.'};
+    const auto [end, ec] = std::to_chars(buffer + 6, buffer + sizeof buffer, date.Year);
+    text.assign(buffer, end);
     return true;
 }
 

@@ -1,5 +1,8 @@
 #include "text/cp1251.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace kv {
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -81,7 +84,25 @@ void TextScan::Mark(Utf8Fault fault, char32_t c) {
 }
 
 void TextScan::Feed(std::string_view bytes) {
-    for (const char c : bytes) {
+    const std::size_t size = bytes.size();
+    for (std::size_t i = 0; i < size;) {
+        // Runs of plain ASCII (no control character up to CR) change nothing but the count of
+        // bytes: they are passed eight at a time.
+        if (pending_ == 0 && fed_ >= kUtf8Bom.size()) {
+            constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = kOnes * 0x80;
+            std::size_t j = i;
+            for (std::uint64_t w; j + 8 <= size; j += 8) {
+                std::memcpy(&w, bytes.data() + j, 8);
+                if ((w & kHigh) != 0 || ((w - kOnes * 0x0E) & ~w & kHigh) != 0) break;
+            }
+            if (j > i) {
+                fed_ += j - i;
+                afterCr_ = false;
+                i = j;
+                if (i == size) break;
+            }
+        }
+        const char c = bytes[i++];
         const auto b = static_cast<unsigned char>(c);
         if (fed_ < kUtf8Bom.size() && bomSeen_ == static_cast<char>(fed_))
             if (c == kUtf8Bom[fed_]) ++bomSeen_;

@@ -1,7 +1,10 @@
 #include "text/cp1251.h"
 
 #include <gtest/gtest.h>
+
 #include <iconv.h>
+#include <random>
+#include <vector>
 
 #include <string>
 
@@ -69,7 +72,9 @@ TEST(TextScan, TellsUtf8FromCp1251AndFindsTheFirstFault) {
         {"", TextEncoding::Cp1251, false, 0, Utf8Fault::None},
         {KV_TEXT("пример"), TextEncoding::Cp1251, false, 1, Utf8Fault::Malformed},
         {"пример\r\nёЁ№\n", TextEncoding::Utf8, false, 0, Utf8Fault::None},
-        {"\xEF\xBB\xBF" "ascii", TextEncoding::Utf8Bom, false, 0, Utf8Fault::None},
+        {"\xEF\xBB\xBF"
+         "ascii",
+         TextEncoding::Utf8Bom, false, 0, Utf8Fault::None},
         {"\xEF\xBB\xBF\r\nx\r\n\xFF", TextEncoding::Utf8Bom, false, 3, Utf8Fault::Malformed},
         {"a\rb\r\nc\nā", TextEncoding::Utf8, false, 4, Utf8Fault::NoCp1251Byte},
         {"x\0y"s, TextEncoding::Cp1251, true, 0, Utf8Fault::None},
@@ -132,6 +137,46 @@ TEST(Cp1251, LongInputs) {
     std::string noise;
     for (int i = 0; i < (1 << 16); ++i) noise.push_back(static_cast<char>((i * 2654435761u) >> 13));
     EXPECT_LE(Utf8ToCp1251(noise).size(), noise.size());
+}
+
+}  // namespace
+}  // namespace kv
+
+namespace kv {
+namespace {
+
+// Whole blocks take a short way over plain ASCII; byte by byte they never do. Both must see
+// the same of every text: its encoding, NUL bytes, and the first faulty line and character.
+TEST(TextScan, BlocksAndSingleBytesSayTheSame) {
+    std::mt19937 rng(29);
+    const std::vector<std::string> pieces = {"1 01.03.2024 5",
+                                             "\r\n",
+                                             "\n",
+                                             "\r",
+                                             std::string(1, '\0'),
+                                             "\xd0\xa1\xd0\xbf",
+                                             "\xef\xbb\xbf",
+                                             "\xe4\xb8\xad",
+                                             "\xff",
+                                             "\xd0",
+                                             "\t",
+                                             "abcdefghijklmnop",
+                                             "\xc3\xa9"};
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int count = std::uniform_int_distribution<int>(0, 12)(rng);
+        for (int i = 0; i < count; ++i)
+            text += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(rng)];
+        TextScan whole, single;
+        whole.Feed(text);
+        for (const char c : text) single.Feed(std::string_view(&c, 1));
+        ASSERT_EQ(whole.Encoding(), single.Encoding()) << round;
+        ASSERT_EQ(whole.HasNul(), single.HasNul()) << round;
+        ASSERT_EQ(whole.FaultLine(), single.FaultLine()) << round;
+        ASSERT_EQ(whole.Fault(), single.Fault()) << round;
+        ASSERT_EQ(whole.FaultChar(), single.FaultChar()) << round;
+        ASSERT_EQ(whole.ValidUtf8(), single.ValidUtf8()) << round;
+    }
 }
 
 }  // namespace
