@@ -86,15 +86,25 @@ bool IsBatchDataLine(std::string_view line) {
 }
 
 BatchLineFields ReadBatchLine(std::string_view line) {
-    const auto fields = SplitFields(line);
     BatchLineFields out;
-    out.Number = LeadingNumber(fields[0]);
-    out.Date1 = std::string(fields[1]);
-    out.Date2 = std::string(fields[3]);
-    // A clean whole number only: "12.5" or "10d" leave the count at 0.
-    if (std::int32_t count = 0; ParseInt32(fields[2], count))
-        out.DayCount = std::to_string(std::llabs(static_cast<long long>(count)));
+    ReadBatchLine(line, out);
     return out;
+}
+
+void ReadBatchLine(std::string_view line, BatchLineFields& out) {
+    const auto fields = SplitFields(line);
+    out.Number = LeadingNumber(fields[0]);
+    out.Date1.assign(fields[1]);
+    out.Date2.assign(fields[3]);
+    // A clean whole number only: "12.5" or "10d" leave the count at 0.
+    if (std::int32_t count = 0; ParseInt32(fields[2], count)) {
+        char digits[24];
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits,
+                                             std::llabs(static_cast<long long>(count)));
+        out.DayCount.assign(digits, end);
+    } else {
+        out.DayCount.assign(1, '0');
+    }
 }
 
 std::string BatchResultLine(std::int32_t number, const CalcFields& fields, bool error) {
@@ -134,8 +144,8 @@ namespace {
 
 // Calculates one data line and appends its result line to out; true when it ran a calculation.
 bool CalcDataLine(std::string_view line, std::size_t sourceLine, BatchCalculator& calculator,
-                  std::string& out) {
-    const BatchLineFields in = ReadBatchLine(line);
+                  BatchLineFields& in, std::string& out) {
+    ReadBatchLine(line, in);
     calculator.SetMode(cmDate2);
     calculator.SetDate1(in.Date1);
     calculator.SetDate2(in.Date2);
@@ -190,7 +200,8 @@ std::size_t CalcTextBatch(std::vector<std::string>& lines, BatchCalculator& calc
         std::string& line = lines[i];
         if (IsBatchDataLine(line)) {
             std::string result;
-            if (CalcDataLine(line, i + 1 - headingLines, calculator, result)) ++calculated;
+            BatchLineFields fields;
+            if (CalcDataLine(line, i + 1 - headingLines, calculator, fields, result)) ++calculated;
             line = std::move(result);
         }
         calculator.LineDone();
@@ -214,7 +225,7 @@ void TextBatchStream::Line(std::string_view line, std::string& out) {
         calculator_.SetMode(cmDate2);
     }
     if (IsBatchDataLine(line)) {
-        if (CalcDataLine(line, sourceLine_, calculator_, out)) ++calculated_;
+        if (CalcDataLine(line, sourceLine_, calculator_, fields_, out)) ++calculated_;
         lastClosing_ = false;
     } else {
         out += line;

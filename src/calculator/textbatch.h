@@ -77,6 +77,8 @@ struct BatchLineFields {
     std::string Date2;
 };
 BatchLineFields ReadBatchLine(std::string_view line);
+// The same into fields read before (their strings' room is used again).
+void ReadBatchLine(std::string_view line, BatchLineFields& fields);
 
 // The result line: number in 4, Date1, value of DayCount in 4, Date2, and " -> Error" when asked.
 std::string BatchResultLine(std::int32_t number, const CalcFields& fields, bool error);
@@ -104,6 +106,7 @@ class TextBatchStream {
     std::size_t sourceLine_ = 0;
     std::size_t calculated_ = 0;
     bool lastClosing_ = false;
+    BatchLineFields fields_;  // of the last data line
 };
 
 }  // namespace kv

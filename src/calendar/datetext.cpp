@@ -204,7 +204,7 @@ YmdPeriod TextToYmd(std::string_view text) {
 
 std::int32_t DayCountValue(std::string_view text) {
     std::int32_t v = 0;
-    return ParseInt32(TrimmedCopy(text), v) ? v : 0;
+    return ParseInt32(TrimmedView(text), v) ? v : 0;
 }
 
 }  // namespace kv

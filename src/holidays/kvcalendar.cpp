@@ -159,7 +159,7 @@ bool kvCalendar::AdoptSameYear(u16 year, u16 month, const std::string& path,
                                const HolidayList& lines, bool unreadable, const std::string& error,
                                const FileVersion& stamp) {
     if (unreadable || listUnreadable_ || path != loadedPath_ || year != loadedYear_ ||
-        stamp != loadedStamp_ || lines != diskLines_)
+        stamp != loadedStamp_ || (&lines != sameLines_ && lines != diskLines_))
         return false;
     const auto pending = pending_.find(path);
     loadedMonth_ = month;
@@ -179,6 +179,7 @@ void kvCalendar::AdoptYear(u16 year, u16 month, const std::string& path, Holiday
     loadedPath_ = path;
     loadedStamp_ = stamp;
     diskLines_ = std::move(lines);
+    sameLines_ = nullptr;
     listUnreadable_ = unreadable;
     lastError_ = error;
     loadedYear_ = year;

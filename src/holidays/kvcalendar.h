@@ -281,8 +281,11 @@ class kvCalendar : public MonthGrid {
     std::shared_ptr<YearCache> yearCache_;  // the year files kept (KeepYearFiles)
     HolidayList holidayList_;  // the loaded year's lines with the unsaved changes in them
     HolidayList diskLines_;    // the loaded year's file as last read or written
-    YearMarks diskMarks_{};    // and its marks
-    FileVersion loadedStamp_;  // its state then
+    // Kept lines (of yearCache_) known to equal diskLines_, so that a count need not compare
+    // them again; null when there are none.
+    const HolidayList* sameLines_ = nullptr;
+    YearMarks diskMarks_{};                       // and its marks
+    FileVersion loadedStamp_;                     // its state then
     std::map<std::string, PendingYear> pending_;  // by the year file's path
     YearFileIndex yearIndex_;                     // the year files of the folder, for counts
     MonthMarks monthMarks_;                       // the displayed month's marks

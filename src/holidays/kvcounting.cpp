@@ -129,10 +129,17 @@ struct kvCalendar::Impl final : RunningCounts::Source {
             YearFile& file = years.at(shownYear);
             const auto y = static_cast<u16>(shownYear), m = static_cast<u16>(shownMonth);
             // A kept year's lines are copied only when they are not those shown already.
-            if (!Kept() ||
-                !cal.AdoptSameYear(y, m, file.Path, file.Lines, !file.Ok, file.Error, file.Stamp))
-                cal.AdoptYear(y, m, file.Path, Kept() ? file.Lines : std::move(file.Lines),
-                              !file.Ok, file.Error, file.Stamp);
+            if (!Kept()) {
+                cal.AdoptYear(y, m, file.Path, std::move(file.Lines), !file.Ok, file.Error,
+                              file.Stamp);
+            } else {
+                if (!cal.AdoptSameYear(y, m, file.Path, file.Lines, !file.Ok, file.Error,
+                                       file.Stamp))
+                    cal.AdoptYear(y, m, file.Path, file.Lines, !file.Ok, file.Error, file.Stamp);
+                // The kept lines stay as they are until the cache lets go of them.
+                if (cal.sameLines_ != &file.Lines && cal.diskLines_ == file.Lines)
+                    cal.sameLines_ = &file.Lines;
+            }
             cal.Repaint();
         } else if (readAny) {
             cal.lastError_.clear();
@@ -210,6 +217,7 @@ kvCalendar::Impl::YearMap& kvCalendar::Impl::KeptYears(kvCalendar& c) {
     if (!c.yearCache_) c.yearCache_ = std::make_shared<YearCache>();
     YearCache& cache = *c.yearCache_;
     if (cache.Folder != c.HolidayNameDirDays || cache.Extension != c.HolidayFileExtDays) {
+        c.sameLines_ = nullptr;
         cache.Years.clear();
         cache.Running.reset();
         cache.Folder = c.HolidayNameDirDays;
@@ -226,6 +234,7 @@ kvCalendar::Impl::YearMap& kvCalendar::Impl::KeptYears(kvCalendar& c) {
             bool dropped = false;
             for (auto it = cache.Years.begin(); it != cache.Years.end();) {
                 if (FileVersionOf(it->second.Path) != it->second.Stamp) {
+                    if (c.sameLines_ == &it->second.Lines) c.sameLines_ = nullptr;
                     it = cache.Years.erase(it);
                     dropped = true;
                 } else {

@@ -43,8 +43,6 @@ std::int64_t DecimalMagnitude(std::string_view number) {
 }
 }  // namespace
 
-namespace {
-// The text without blanks at either end, as a view into it.
 std::string_view TrimmedView(std::string_view text) {
     std::size_t end = text.size();
     while (end > 0 && text[end - 1] == kBlank) --end;
@@ -52,7 +50,6 @@ std::string_view TrimmedView(std::string_view text) {
     while (begin < end && text[begin] == kBlank) ++begin;
     return text.substr(begin, end - begin);
 }
-}  // namespace
 
 void TrimSpaces(std::string& text) {
     // In place: the batches trim every field of every line.

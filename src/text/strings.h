@@ -26,6 +26,8 @@ class CharSet {
 
 void TrimSpaces(std::string& text);
 std::string TrimmedCopy(std::string_view text);
+// The same as a view into the text.
+std::string_view TrimmedView(std::string_view text);
 void RemoveSpaces(std::string& text);
 void TrimCharSet(const CharSet& set, std::string& text);
 // Pads to width (at most 255) in front (AtRight false) or behind; never cuts.
