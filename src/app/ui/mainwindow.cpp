@@ -205,6 +205,7 @@ TForm1::~TForm1() {
     kvCalendar1_->OnChange = nullptr;
     kvCalendar1_->OnRepaint = nullptr;
     delete TN1;
+    TN1 = nullptr;  // a layout event meanwhile finds no notebook
 }
 
 TForm1& TForm1::CreatePages() {
@@ -523,7 +524,7 @@ QSize TForm1::NeededSize(int width) const {
     QSize need = minimumSizeHint();
     // Lines that wrap (a term's note, the service band) need more height the narrower the page
     // is: the page on show at the width it gets, and what lies around it.
-    const QWidget* page = TN1->currentWidget();
+    const QWidget* page = TN1 ? TN1->currentWidget() : nullptr;
     if (!isVisible() || !page || !page->layout() || !page->layout()->hasHeightForWidth())
         return need;
     const int pageWidth = page->width() + std::max(width, need.width()) - this->width();
