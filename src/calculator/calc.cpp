@@ -1,5 +1,6 @@
 #include "calculator/calc.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "calendar/date.h"
@@ -117,6 +118,11 @@ unsigned SkipFlagsFor(int rule, bool withoutHolidays) {
 }
 
 void CleanDayCount(CalcFields& fields) {
+    // Up to nine digits and nothing else: a whole number that is no less than 0, kept as it is.
+    const std::string& count = fields.DayCount;
+    if (!count.empty() && count.size() <= 9 &&
+        std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return;
     if (!IsNumberText(fields.DayCount)) fields.DayCount = kZero;
     // "12.5" is a number but no whole one: it keeps its text and counts as 0. A negative whole
     // number becomes 0 however long it is.
