@@ -1,7 +1,6 @@
 #include "service/evaluate.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -96,13 +95,24 @@ YmdPeriod Magnitude(std::int32_t days) {
 // ---- the line's text, built by appending into one buffer (a protocol may have millions of
 // lines: no temporary texts per line)
 
-// value in decimal, padded on the left with pad to width, as IntToPadText writes it.
+// value in decimal, padded on the left with pad to width, as IntToPadText writes it (a pad of
+// zeros goes before the sign too: "0-5"). Made in a small buffer and appended at once.
 void AppendPadded(std::string& out, std::int64_t value, int width, char pad) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    const auto length = static_cast<int>(end - digits);
-    if (length < width) out.append(static_cast<std::size_t>(width - length), pad);
-    out.append(digits, end);
+    char text[48];
+    char* const end = text + sizeof text;
+    char* p = end;
+    std::uint64_t u =
+        value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    // The counts of a protocol fit in 32 bits, where division is cheaper.
+    for (; u > 0xFFFFFFFFULL; u /= 10) *--p = static_cast<char>('0' + u % 10);
+    auto small = static_cast<std::uint32_t>(u);
+    do {
+        *--p = static_cast<char>('0' + small % 10);
+        small /= 10;
+    } while (small != 0);
+    if (value < 0) *--p = '-';
+    while (end - p < width && p > text) *--p = pad;
+    out.append(p, end);
 }
 
 // text padded on the left with blanks to width, as PadText does.
