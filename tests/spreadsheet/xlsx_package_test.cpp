@@ -311,7 +311,7 @@ void Memory(long& current, long& peak) {
 }
 
 // Lets this process's address space grow only so many MiB above what it holds now.
-bool LimitAddressSpace(long moreMiB) {
+[[maybe_unused]] bool LimitAddressSpace(long moreMiB) {
     long size = 0;  // KiB
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
