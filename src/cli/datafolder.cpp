@@ -1,8 +1,6 @@
 // The data folder as the counting commands see it: filled on its first use, as the window's
 // first start fills it, and a note for every year a count took without its year file.
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <iostream>
@@ -15,6 +13,7 @@
 #include "holidays/kvcalendar.h"
 #include "holidays/officialcalendar.h"
 #include "text/cp1251.h"
+#include "text/textfile.h"
 
 namespace kv::cli {
 
@@ -48,8 +47,8 @@ std::string ShellWord(const std::string& text) {
 // Only a file known to be missing leaves a year without holidays; a file that cannot be read
 // fails the count itself, with a message of its own.
 bool YearFileMissing(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) != 0 && errno == ENOENT;
+    int err = 0;
+    return KindOfPath(path, err) == PathKind::Missing;
 }
 
 }  // namespace

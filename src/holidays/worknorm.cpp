@@ -2,9 +2,9 @@
 
 #include "holidays/worknorm.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
+
+#include "text/textfile.h"
 
 namespace kv {
 
@@ -54,10 +54,9 @@ std::array<NormRow, kNormRows> YearNormRows(const std::array<DayCounts, 12>& mon
 std::vector<int> MissingYearFiles(kvCalendar& calendar, int from, int to) {
     std::vector<int> missing;
     for (int year = from; year <= to; ++year) {
-        struct stat st {};
         const std::string path = calendar.HolidayFilePath(static_cast<u16>(year));
-        if (::stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR) &&
-            !calendar.BuiltInYear(year))
+        int err = 0;
+        if (KindOfPath(path, err) == PathKind::Missing && !calendar.BuiltInYear(year))
             missing.push_back(year);
     }
     return missing;

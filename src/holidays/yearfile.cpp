@@ -3,9 +3,6 @@
 
 #include "holidays/yearfile.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -307,15 +304,14 @@ void YearFileIndex::Refresh(const std::string& folder) {
     version_ = version;
     listed_ = false;
     names_.clear();
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return;  // not listable: every file is looked up
-    while (const dirent* entry = ::readdir(d)) {
-        const std::string_view name = entry->d_name;
+    std::vector<std::string> names;
+    int err = 0;
+    if (!ListFolder(dir, names, err)) return;  // not listable: every file is looked up
+    for (const std::string& name : names) {
         if (name.size() > 2 && (name[0] == 'Y' || name[0] == 'y') &&
             (name[1] == 'E' || name[1] == 'e'))
             names_.push_back(LowerAscii(name));
     }
-    ::closedir(d);
     std::sort(names_.begin(), names_.end());
     listed_ = true;
     // A folder changed within the last two seconds may change again without its time moving
@@ -335,10 +331,9 @@ bool YearFileIndex::MayExist(std::string_view name) const {
 YearFileState ReadYearFile(const std::string& path, HolidayList& lines, std::string& error) {
     lines.clear();
     error.clear();
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        const int err = errno;
-        if (err == ENOENT || err == ENOTDIR) return YearFileState::Absent;
+    int err = 0;
+    if (KindOfPath(path, err) == PathKind::Missing) return YearFileState::Absent;
+    if (err != 0) {
         error = KV_TEXT("Не удалось прочитать файл праздников: ") + FileReason(path, err);
         return YearFileState::Unreadable;
     }

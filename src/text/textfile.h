@@ -174,6 +174,14 @@ struct FileVersion {
 };
 FileVersion FileVersionOf(const std::string& path);
 
+// What a path names, as a look at it (without opening it) tells.
+enum class PathKind { Missing, Regular, Folder, Pipe, Device, Socket, Other };
+// Missing when the file or a folder on its way does not exist; when the look itself fails,
+// Other and err.
+PathKind KindOfPath(const std::string& path, int& err);
+// The names in a folder, without "." and ".."; false and err when it cannot be listed.
+bool ListFolder(const std::string& folder, std::vector<std::string>& names, int& err);
+
 // The messages shared by the systems' implementations (code page 1251, naming the file).
 namespace detail {
 std::string ChangedWhileRead(const std::string& path);

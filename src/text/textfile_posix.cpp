@@ -479,4 +479,41 @@ FileVersion FileVersionOf(const std::string& path) {
     return stamp;
 }
 
+namespace {
+
+PathKind KindOf(mode_t mode) {
+    if (S_ISREG(mode)) return PathKind::Regular;
+    if (S_ISDIR(mode)) return PathKind::Folder;
+    if (S_ISFIFO(mode)) return PathKind::Pipe;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return PathKind::Device;
+    if (S_ISSOCK(mode)) return PathKind::Socket;
+    return PathKind::Other;
+}
+
+}  // namespace
+
+PathKind KindOfPath(const std::string& path, int& err) {
+    err = 0;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return KindOf(st.st_mode);
+    err = errno;
+    if (err == ENOENT || err == ENOTDIR) return PathKind::Missing;
+    return PathKind::Other;
+}
+
+bool ListFolder(const std::string& folder, std::vector<std::string>& names, int& err) {
+    names.clear();
+    DIR* d = ::opendir(folder.c_str());
+    if (!d) {
+        err = errno;
+        return false;
+    }
+    while (const dirent* entry = ::readdir(d)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(d);
+    return true;
+}
+
 }  // namespace kv

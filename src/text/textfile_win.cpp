@@ -227,7 +227,7 @@ bool AtomicFileWriter::Flush(bool keepReplaced, std::string& error) {
     return true;
 }
 
-// A second name for the file that the commit replaces (a copy where there are no hard links).
+// A copy of the file that the commit replaces, under a marked name.
 bool AtomicFileWriter::KeepReplaced(std::string& error) {
     hadTarget_ = AttributesOf(target_) != INVALID_FILE_ATTRIBUTES;
     if (!hadTarget_) return true;
@@ -235,8 +235,9 @@ bool AtomicFileWriter::KeepReplaced(std::string& error) {
     for (int attempt = 0; attempt < 100 && keptName_.empty(); ++attempt) {
         std::string name = base + RandomSuffix();
         const std::wstring wide = win::Utf16(name);
-        if (::CreateHardLinkW(wide.c_str(), win::Utf16(target_).c_str(), nullptr) ||
-            ::CopyFileW(win::Utf16(target_).c_str(), wide.c_str(), TRUE)) {
+        // A copy, not a second link: a link would share the target's attributes, and a target
+        // made read-only meanwhile would keep the kept file from being removed.
+        if (::CopyFileW(win::Utf16(target_).c_str(), wide.c_str(), TRUE)) {
             keptName_ = std::move(name);
         } else if (::GetLastError() != ERROR_FILE_EXISTS &&
                    ::GetLastError() != ERROR_ALREADY_EXISTS) {
@@ -425,6 +426,37 @@ FileVersion FileVersionOf(const std::string& path) {
     // Windows keeps no change time apart from the write time; the attributes stand for it.
     stamp.ChangedNs = ns(info.ftLastWriteTime) ^ info.dwFileAttributes;
     return stamp;
+}
+
+PathKind KindOfPath(const std::string& path, int& err) {
+    err = 0;
+    const DWORD attributes = AttributesOf(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD e = ::GetLastError();
+        if (win::IsMissing(e) || e == ERROR_INVALID_NAME || e == ERROR_DIRECTORY)
+            return PathKind::Missing;
+        err = -static_cast<int>(e);
+        return PathKind::Other;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::Folder;
+    if (attributes & FILE_ATTRIBUTE_DEVICE) return PathKind::Device;
+    return PathKind::Regular;
+}
+
+bool ListFolder(const std::string& folder, std::vector<std::string>& names, int& err) {
+    names.clear();
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(win::Utf16(folder + "/*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        err = win::LastError();
+        return false;
+    }
+    do {
+        const std::wstring_view name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(win::Utf8(name));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return true;
 }
 
 }  // namespace kv

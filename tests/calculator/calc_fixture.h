@@ -15,6 +15,7 @@
 #include <string>
 
 #include "calculator/calc.h"
+#include "temp_folder.h"
 #include "text/cp1251.h"
 
 namespace kv::testing {
@@ -22,9 +23,9 @@ namespace kv::testing {
 class CalcFolder : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kvcalc.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl + "/";
+        const std::string dir = MakeTempFolder("kvcalc.");
+        ASSERT_FALSE(dir.empty());
+        dir_ = dir + "/";
     }
     void TearDown() override {
         calendar_.reset();

@@ -14,6 +14,7 @@
 #include "calculator/calc.h"
 #include "calculator/textbatch.h"
 #include "holidays/kvcalendar.h"
+#include "temp_folder.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
 
@@ -27,21 +28,27 @@ using Lines = std::vector<std::string>;
 class TempFolder {
   public:
     TempFolder() {
-        std::string tmpl = (fs::temp_directory_path() / "kv_textbatch_XXXXXX").string();
-        path_ = ::mkdtemp(tmpl.data());
+        const std::string dir = kv::testing::MakeTempFolder("kv_textbatch_");
+        path_ = fs::path(std::u8string(dir.begin(), dir.end()));
     }
     ~TempFolder() {
         std::error_code ec;
         fs::remove_all(path_, ec);
     }
-    std::string Dir() const { return path_.string() + "/"; }
+    std::string Dir() const {
+        const std::u8string dir = path_.generic_u8string();
+        return std::string(dir.begin(), dir.end()) + "/";
+    }
     void Write(const std::string& name, const std::string& bytes) const {
         std::string error;
         ASSERT_TRUE(WriteFileAtomic(Dir() + name, bytes, error)) << error;
     }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename());
+        for (const auto& e : fs::directory_iterator(path_)) {
+            const std::u8string name = e.path().filename().u8string();
+            names.emplace_back(name.begin(), name.end());
+        }
         std::sort(names.begin(), names.end());
         return names;
     }

@@ -5,7 +5,6 @@
 #include "holidays/calendarimport.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -461,14 +460,14 @@ TEST_F(CalendarImport, AFailedWriteOrReplacementLeavesEveryYearAsItWas) {
         if (late) {
             SetBeforeReplacingForTesting([&](int year) {
                 if (year == 2026) {
-                    ASSERT_EQ(::chmod(last.c_str(), 0444), 0);
+                    std::filesystem::permissions(last, std::filesystem::perms(0444));
                 }
             });
         } else {
-            ASSERT_EQ(::chmod(last.c_str(), 0444), 0);
+            std::filesystem::permissions(last, std::filesystem::perms(0444));
         }
         const ImportOutcome outcome = ImportPublishedCalendar(calendar, PathIn(Dir()), false);
-        ASSERT_EQ(::chmod(last.c_str(), 0644), 0);
+        std::filesystem::permissions(last, std::filesystem::perms(0644));
         EXPECT_FALSE(outcome.Ok);
         EXPECT_TRUE(outcome.Written.empty());
         const std::string says = Utf(outcome.Error);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "holidays/kvcalendar.h"
+#include "temp_folder.h"
 
 namespace kv {
 
@@ -34,9 +35,9 @@ namespace kv::testing {
 class HolidayFolder : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kvhol.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl + "/";
+        const std::string dir = MakeTempFolder("kvhol.");
+        ASSERT_FALSE(dir.empty());
+        dir_ = dir + "/";
     }
     void TearDown() override {
         std::error_code ec;

@@ -2,7 +2,6 @@
 // of a calendar without them gives: the same dates, counts, failures and file errors.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -33,7 +32,7 @@ TEST_F(RunningCounting, KeptYearFilesCountAsTheWalkDoes) {
         Write("YE" + std::to_string(year) + ".ckv", bytes);
     }
     // A year file that cannot be read: counts over it fail with its error in both.
-    ASSERT_EQ(::mkdir(PathOf("YE2030.ckv").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(PathOf("YE2030.ckv")));
 
     const Date today{2024, 5, 15};
     kvCalendar walk(today, Dir());

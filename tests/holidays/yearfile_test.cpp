@@ -2,7 +2,6 @@
 // happens when a file cannot be read or written.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -196,7 +195,9 @@ TEST_F(YearFile, AFileThatCannotBeReadIsNeverOverwritten) {
 
 TEST_F(YearFile, ALinkThatLeadsNowhereReadableIsNotTakenForAMissingFile) {
     // A link to itself: the name exists but cannot be resolved.
-    ASSERT_EQ(::symlink("YE2024.ckv", PathOf("YE2024.ckv").c_str()), 0);
+    std::error_code ec;
+    std::filesystem::create_symlink("YE2024.ckv", PathOf("YE2024.ckv"), ec);
+    if (ec) GTEST_SKIP() << "symbolic links cannot be made here: " << ec.message();
     auto cal = Open(Date{2024, 5, 1});
     EXPECT_FALSE(cal->LastError().empty());
     EXPECT_FALSE(cal->SaveHolidayFile());

@@ -1,7 +1,6 @@
 // Protocol line formats, the rules of one typed entry, and protocol files.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -218,10 +217,12 @@ TEST_F(ProtocolFiles, FailuresLeaveTheProtocolAndTheFileAsTheyWere) {
     std::ofstream(Path("old.txt"), std::ios::binary) << "old\r\n";
     std::filesystem::permissions(
         dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    // Root may write anywhere, and Windows keeps no such protection on a folder.
+    const bool folderRefuses = !std::ofstream(Path("probe.txt")).good();
     const bool saved = SaveProtocolFile(Path("old.txt"), protocol, error);
     std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
-    if (::geteuid() != 0) {
-        EXPECT_FALSE(saved);  // root may write anywhere
+    if (folderRefuses) {
+        EXPECT_FALSE(saved);
     }
     if (!saved) {
         EXPECT_EQ(Bytes(Path("old.txt")), "old\r\n");
