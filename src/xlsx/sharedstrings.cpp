@@ -113,7 +113,7 @@ bool XlsxWorkbook::Impl::ReadSharedStrings(zip_t* za, const std::string& name, s
             if (ScanNode(si, pos, true, node) != ScanResult::Ok || node.Kind == NodeKind::End)
                 break;
             std::size_t end = node.End;
-            if (node.Kind == NodeKind::Start && ScanElement(si, pos, true, end) != ScanResult::Ok)
+            if (node.Kind == NodeKind::Start && ScanNested(&in, si, pos, end) != ScanResult::Ok)
                 break;
             const std::string_view part = si.substr(pos, end - pos);
             const std::string_view local = LocalOf(node.Name);
@@ -126,8 +126,7 @@ bool XlsxWorkbook::Impl::ReadSharedStrings(zip_t* za, const std::string& name, s
                     if (ScanNode(part, p, true, n) != ScanResult::Ok || n.Kind == NodeKind::End)
                         break;
                     std::size_t e = n.End;
-                    if (n.Kind == NodeKind::Start &&
-                        ScanElement(part, p, true, e) != ScanResult::Ok)
+                    if (n.Kind == NodeKind::Start && ScanNested(&in, part, p, e) != ScanResult::Ok)
                         break;
                     if (n.Kind == NodeKind::Start && LocalOf(n.Name) == "t") {
                         utf8 += OwnText(part.substr(p, e - p));

@@ -60,12 +60,14 @@ std::string AttrValue(const std::vector<Attr>& attrs, std::string_view name) {
 }
 
 // The child nodes of an element held whole: each with its kind, its text (an element whole) and
-// its name. False when the element is not well-formed.
+// its name. False when the element is not well-formed. With in, the element lies in what the
+// stream handed out last, and the ends of the children come from its scan.
 struct Child_ {
     NodeKind Kind;
     std::string_view Raw, Name;
 };
-bool ChildrenOf(std::string_view element, std::size_t startEnd, std::vector<Child_>& children) {
+bool ChildrenOf(std::string_view element, std::size_t startEnd, std::vector<Child_>& children,
+                const XmlStream* in) {
     children.clear();
     std::size_t pos = startEnd;
     Node node;
@@ -74,7 +76,7 @@ bool ChildrenOf(std::string_view element, std::size_t startEnd, std::vector<Chil
         if (node.Kind == NodeKind::End) return true;
         if (node.Kind == NodeKind::Start) {
             std::size_t end = 0;
-            if (ScanElement(element, pos, true, end) != ScanResult::Ok) return false;
+            if (ScanNested(in, element, pos, end) != ScanResult::Ok) return false;
             node.End = end;
         }
         children.push_back({node.Kind, element.substr(pos, node.End - pos), node.Name});
@@ -207,7 +209,7 @@ bool XlsxWorkbook::Impl::IndexSheet(zip_t* za, std::string& error) {
         std::string v, is;
         bool hasV = false, hasIs = false;
         if (tag.Kind == NodeKind::Start) {
-            if (!ChildrenOf(raw, tag.End, children)) {
+            if (!ChildrenOf(raw, tag.End, children, &in)) {
                 error = NotXml(sheetPart);
                 return false;
             }
@@ -231,7 +233,7 @@ bool XlsxWorkbook::Impl::IndexSheet(zip_t* za, std::string& error) {
                     Node it;
                     ScanNode(ch.Raw, 0, true, it);
                     if (it.Kind != NodeKind::Start) continue;
-                    if (!ChildrenOf(ch.Raw, it.End, inner)) {
+                    if (!ChildrenOf(ch.Raw, it.End, inner, &in)) {
                         error = NotXml(sheetPart);
                         return false;
                     }
@@ -245,7 +247,7 @@ bool XlsxWorkbook::Impl::IndexSheet(zip_t* za, std::string& error) {
                             ScanNode(part.Raw, 0, true, rt);
                             std::vector<Child_> runParts;
                             if (rt.Kind == NodeKind::Start &&
-                                ChildrenOf(part.Raw, rt.End, runParts))
+                                ChildrenOf(part.Raw, rt.End, runParts, &in))
                                 for (const Child_& t : runParts)
                                     if ((t.Kind == NodeKind::Start || t.Kind == NodeKind::Empty) &&
                                         LocalOf(t.Name) == "t") {
@@ -321,7 +323,7 @@ bool XlsxWorkbook::Impl::IndexSheet(zip_t* za, std::string& error) {
         rows.push_back(row);
         if (!whole) return true;
         std::vector<Child_> rowChildren;
-        if (!ChildrenOf(raw, tag.End, rowChildren)) {
+        if (!ChildrenOf(raw, tag.End, rowChildren, &in)) {
             error = NotXml(sheetPart);
             return false;
         }
@@ -641,7 +643,8 @@ namespace {
 // The sheet written out: what the stream reads goes to the sink, the changed rows made anew.
 class SheetWriter {
   public:
-    SheetWriter(Impl& w, pugi::xml_writer& sink) : w_(w), sink_(sink) {}
+    SheetWriter(Impl& w, pugi::xml_writer& sink, const XmlStream& in)
+        : w_(w), sink_(sink), in_(&in) {}
 
     void Put(std::string_view text) {
         buffer_.append(text);
@@ -674,6 +677,7 @@ class SheetWriter {
 
     Impl& w_;
     pugi::xml_writer& sink_;
+    const XmlStream* in_;  // the rows come from it
     std::string buffer_;
     std::size_t nextNew_ = 0;  // the first new cell not yet passed
     std::vector<Attr> attrs_;
@@ -796,7 +800,7 @@ bool SheetWriter::Cell(std::string_view raw, Impl::Cell& c, bool hadRef) {
     if (changed && c.Kind == Impl::kInline && !tDone) AppendAttr(out, "t", "inlineStr");
 
     std::vector<Child_> children;
-    if (tag.Kind == NodeKind::Start && !ChildrenOf(raw, tag.End, children)) return false;
+    if (tag.Kind == NodeKind::Start && !ChildrenOf(raw, tag.End, children, in_)) return false;
     // The element that already holds a value of the new kind is rewritten in its place; the
     // others go, and so does the formula.
     const std::string_view keepName = !changed                  ? std::string_view()
@@ -845,7 +849,7 @@ bool SheetWriter::Cell(std::string_view raw, Impl::Cell& c, bool hadRef) {
                     ScanNode(ch.Raw, 0, true, it);
                     std::string_view tRaw;
                     std::vector<Child_> parts;
-                    if (it.Kind == NodeKind::Start && ChildrenOf(ch.Raw, it.End, parts))
+                    if (it.Kind == NodeKind::Start && ChildrenOf(ch.Raw, it.End, parts, in_))
                         for (const Child_& p : parts)
                             if ((p.Kind == NodeKind::Start || p.Kind == NodeKind::Empty) &&
                                 LocalOf(p.Name) == "t") {
@@ -975,7 +979,7 @@ bool SheetWriter::Row(std::string_view raw, bool whole, std::int32_t& lastRow) {
         return true;
     }
     std::vector<Child_> children;
-    if (whole && !ChildrenOf(raw, tag.End, children)) return false;
+    if (whole && !ChildrenOf(raw, tag.End, children, in_)) return false;
     if (children.empty() && lo == hi) {
         out += whole ? "></" + qname + ">" : "/>";
         Put(out);
@@ -1037,7 +1041,7 @@ bool XlsxWorkbook::Impl::WriteSheet(pugi::xml_writer& sink, std::string& reason)
     const bool dimChanged = hasDimension && (dimR1 != loadedDim[0] || dimC1 != loadedDim[1] ||
                                              dimR2 != loadedDim[2] || dimC2 != loadedDim[3]);
     XmlStream in(za.get(), static_cast<zip_uint64_t>(index), kMaxPartSize);
-    SheetWriter out(*this, sink);
+    SheetWriter out(*this, sink, in);
     std::vector<Attr> attrs;
     std::size_t depth = 0;
     bool inData = false, dataSeen = false;

@@ -117,7 +117,41 @@ ScanResult ScanNode(std::string_view data, std::size_t at, bool final, Node& nod
     return more;
 }
 
-ScanResult ScanElement(std::string_view data, std::size_t at, bool final, std::size_t& end) {
+namespace {
+
+// The elements open in a scan: a few held in place, more on the heap.
+class OpenStack {
+  public:
+    struct Entry {
+        std::string_view Name;
+        std::size_t Span = 0;
+    };
+    void Push(Entry e) {
+        if (size_ < kFixed)
+            fixed_[size_] = e;
+        else
+            more_.push_back(e);
+        ++size_;
+    }
+    const Entry& Back() const { return size_ <= kFixed ? fixed_[size_ - 1] : more_.back(); }
+    void Pop() {
+        if (size_ > kFixed) more_.pop_back();
+        --size_;
+    }
+    bool Empty() const { return size_ == 0; }
+
+  private:
+    static constexpr std::size_t kFixed = 16;
+    Entry fixed_[kFixed];
+    std::vector<Entry> more_;
+    std::size_t size_ = 0;
+};
+
+}  // namespace
+
+ScanResult ScanElement(std::string_view data, std::size_t at, bool final, std::size_t& end,
+                       std::vector<Span>* spans) {
+    if (spans) spans->clear();
     Node node;
     ScanResult r = ScanNode(data, at, final, node);
     if (r != ScanResult::Ok) return r;
@@ -126,24 +160,38 @@ ScanResult ScanElement(std::string_view data, std::size_t at, bool final, std::s
         return ScanResult::Ok;
     }
     if (node.Kind != NodeKind::Start) return ScanResult::Bad;
-    std::vector<std::string_view> open{node.Name};
+    OpenStack open;
+    if (spans) spans->push_back({at, 0});
+    open.Push({node.Name, 0});
     std::size_t pos = node.End;
     for (;;) {
         if (pos >= data.size()) return final ? ScanResult::Bad : ScanResult::More;
         r = ScanNode(data, pos, final, node);
         if (r != ScanResult::Ok) return r;
         if (node.Kind == NodeKind::Start) {
-            open.push_back(node.Name);
+            std::size_t span = 0;
+            if (spans) {
+                span = spans->size();
+                spans->push_back({pos, 0});
+            }
+            open.Push({node.Name, span});
         } else if (node.Kind == NodeKind::End) {
-            if (node.Name != open.back()) return ScanResult::Bad;
-            open.pop_back();
-            if (open.empty()) {
+            if (node.Name != open.Back().Name) return ScanResult::Bad;
+            if (spans) (*spans)[open.Back().Span].End = node.End;
+            open.Pop();
+            if (open.Empty()) {
                 end = node.End;
                 return ScanResult::Ok;
             }
         }
         pos = node.End;
     }
+}
+
+ScanResult ScanNested(const XmlStream* in, std::string_view data, std::size_t at,
+                      std::size_t& end) {
+    if (in && in->KnownEnd(data, at, end)) return ScanResult::Ok;
+    return ScanElement(data, at, true, end);
 }
 
 bool ParseAttributes(std::string_view tag, std::vector<Attr>& attrs) {
@@ -327,6 +375,22 @@ bool XmlStream::Fill(std::size_t atLeast) {
     return true;
 }
 
+bool XmlStream::KnownEnd(std::string_view data, std::size_t at, std::size_t& end) const {
+    if (!whole_ || spans_.empty() || at >= data.size()) return false;
+    // Where data[at] is in the buffer, compared as addresses of the one buffer.
+    const auto base = reinterpret_cast<std::uintptr_t>(buf_.data());
+    const auto here = reinterpret_cast<std::uintptr_t>(data.data() + at);
+    if (here < base + begin_ || here >= base + node_.End) return false;
+    const std::size_t pos = static_cast<std::size_t>(here - base);
+    const auto it = std::lower_bound(spans_.begin(), spans_.end(), pos,
+                                     [](const Span& s, std::size_t p) { return s.Begin < p; });
+    if (it == spans_.end() || it->Begin != pos || it->End == 0) return false;
+    const std::size_t fromData = it->End - (pos - at);
+    if (fromData > data.size()) return false;
+    end = fromData;
+    return true;
+}
+
 bool XmlStream::Next(bool whole) {
     if (!file_ || Failed()) return false;
     // What has been handed out goes, once there is enough of it to be worth moving the rest.
@@ -345,7 +409,7 @@ bool XmlStream::Next(bool whole) {
         ScanResult r = ScanNode(data, next_, eof_, node);
         if (r == ScanResult::Ok && whole && node.Kind == NodeKind::Start) {
             std::size_t end = 0;
-            r = ScanElement(data, next_, eof_, end);
+            r = ScanElement(data, next_, eof_, end, &spans_);
             if (r == ScanResult::Ok) node.End = end;
         }
         if (r == ScanResult::Ok) {

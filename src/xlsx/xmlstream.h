@@ -43,7 +43,13 @@ enum class ScanResult { Ok, More, Bad };
 ScanResult ScanNode(std::string_view data, std::size_t at, bool final, Node& node);
 
 // The whole element whose start tag begins at data[at]: where it ends (one past its end tag).
-ScanResult ScanElement(std::string_view data, std::size_t at, bool final, std::size_t& end);
+// With spans, the elements inside it (and it) are listed there as they start, each with where it
+// ends.
+struct Span {
+    std::size_t Begin = 0, End = 0;
+};
+ScanResult ScanElement(std::string_view data, std::size_t at, bool final, std::size_t& end,
+                       std::vector<Span>* spans = nullptr);
 
 // The attributes of a start or empty tag (the tag's text, "<" to ">"); false when they are not
 // well-formed.
@@ -63,6 +69,10 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute);
 
 // The character data of an element held whole: its text and CDATA, not that of its children.
 std::string OwnText(std::string_view element);
+
+class XmlStream;
+// ScanElement over text held whole, taking the end from the stream where it knows it.
+ScanResult ScanNested(const XmlStream* in, std::string_view data, std::size_t at, std::size_t& end);
 
 // ---- a part read as a stream -----------------------------------------------------------------
 
@@ -84,6 +94,10 @@ class XmlStream {
     }
     std::string_view Name() const { return node_.Name; }
     bool WholeElement() const { return whole_; }
+    // Where the element that starts at data[at] ends, when data lies inside the element just
+    // handed out whole and the element ends inside data: known from the scan that found it, so
+    // nested elements are not scanned again. False when not known.
+    bool KnownEnd(std::string_view data, std::size_t at, std::size_t& end) const;
 
     bool Failed() const { return !reason_.empty(); }
     // Why it failed: "xml" when the text is not well-formed, kTooLarge, or libzip's reason
@@ -101,6 +115,7 @@ class XmlStream {
     std::size_t next_ = 0;   // where the next node begins
     Node node_;
     bool whole_ = false;
+    std::vector<Span> spans_;  // of the element handed out whole, in the order they start
     std::string reason_;
 };
 
