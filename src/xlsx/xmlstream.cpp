@@ -4,6 +4,7 @@
 #include "xlsx/xmlstream.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 #include "text/strings.h"
@@ -18,13 +19,23 @@ bool IsSpace(char ch) {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r';
 }
 
+// The bytes that end a name (a blank, "/", ">", "=", "<"), and those a tag's scan stops at
+// (quotes, "<", ">"): looked up in one table.
+constexpr unsigned char kEndsName = 1, kInTag = 2;
+constexpr auto kByteClass = [] {
+    std::array<unsigned char, 256> t{};
+    for (const unsigned char ch : {' ', '\t', '\n', '\r', '/', '>', '=', '<'}) t[ch] |= kEndsName;
+    for (const unsigned char ch : {'"', '\'', '<', '>'}) t[ch] |= kInTag;
+    return t;
+}();
+
+bool Is(char ch, unsigned char what) {
+    return kByteClass[static_cast<unsigned char>(ch)] & what;
+}
+
 // A name ends at a blank, "/", ">", "=" or the end.
 std::size_t NameEnd(std::string_view data, std::size_t at) {
-    while (at < data.size()) {
-        const char ch = data[at];
-        if (IsSpace(ch) || ch == '/' || ch == '>' || ch == '=' || ch == '<') break;
-        ++at;
-    }
+    while (at < data.size() && !Is(data[at], kEndsName)) ++at;
     return at;
 }
 
@@ -100,6 +111,7 @@ ScanResult ScanNode(std::string_view data, std::size_t at, bool final, Node& nod
     char quote = 0;
     for (std::size_t i = nameEnd; i < data.size(); ++i) {
         const char ch = data[i];
+        if (!Is(ch, kInTag)) continue;
         if (quote) {
             if (ch == quote) quote = 0;
             if (ch == '<') return ScanResult::Bad;
