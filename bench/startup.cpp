@@ -9,9 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -61,23 +63,26 @@ RunResult RunOnce(const char* path) {
     return r;
 }
 
-void Startup(benchmark::State& state, const char* path) {
+// Returns the median time to first paint of the iterations, in seconds (0 when none ran).
+double Startup(benchmark::State& state, const char* path) {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (path == nullptr || access(path, X_OK) != 0) {
         state.SkipWithError("the start-up program was not built");
-        return;
+        return 0;
     }
     long peakSum = 0;
     long peakMax = 0;
     double cpuSum = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         const RunResult r = RunOnce(path);
         if (!r.ok) {
             state.SkipWithError("the start-up program failed");
-            return;
+            return 0;
         }
         state.SetIterationTime(r.seconds);
+        times.push_back(r.seconds);
         peakSum += r.peakKib;
         cpuSum += r.cpuMs;
         peakMax = std::max(peakMax, r.peakKib);
@@ -86,7 +91,16 @@ void Startup(benchmark::State& state, const char* path) {
         benchmark::Counter(static_cast<double>(peakSum), benchmark::Counter::kAvgIterations);
     state.counters["peak_rss_max_kib"] = static_cast<double>(peakMax);
     state.counters["cpu_ms"] = benchmark::Counter(cpuSum, benchmark::Counter::kAvgIterations);
+    if (times.empty()) return 0;
+    std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+    const double median = times[times.size() / 2];
+    state.counters["median_ms"] = median * 1e3;
+    return median;
 }
+
+// The medians of the latest runs of the baselines, for the ratios of the next Kronvel run.
+double lastEmptyMedian = 0;
+double lastTextMedian = 0;
 
 #ifdef KV_STARTUP_KRONVEL
 const char* const kKronvel = KV_STARTUP_KRONVEL;
@@ -99,13 +113,16 @@ const char* const kTextWindow = nullptr;
 #endif
 
 void BM_EmptyQtWindow(benchmark::State& state) {
-    Startup(state, kEmptyWindow);
+    lastEmptyMedian = Startup(state, kEmptyWindow);
 }
 void BM_TextQtWindow(benchmark::State& state) {
-    Startup(state, kTextWindow);
+    lastTextMedian = Startup(state, kTextWindow);
 }
 void BM_KronvelWindow(benchmark::State& state) {
-    Startup(state, kKronvel);
+    const double median = Startup(state, kKronvel);
+    // Medians against medians of the runs just before: one slow start does not move them.
+    if (median > 0 && lastEmptyMedian > 0) state.counters["per_empty"] = median / lastEmptyMedian;
+    if (median > 0 && lastTextMedian > 0) state.counters["per_text"] = median / lastTextMedian;
 }
 
 }  // namespace

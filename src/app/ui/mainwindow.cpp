@@ -552,6 +552,16 @@ bool TForm1::event(QEvent* e) {
         FitToContent();
         return done;
     }
+    if (e->type() == QEvent::Show && FFirstTick && !painted_) {
+        // The first tick builds the other pages and runs the deferred start-up: it comes after
+        // the clerk has seen the window, counted from its first paint, so that a slow start
+        // never holds the window back. Should no paint come (a window kept hidden by the
+        // desktop), the tick comes anyway.
+        Timer1->start(1000);
+    } else if (e->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        if (FFirstTick && !closing_) Timer1->start(55);
+    }
     if (e->type() == QEvent::WindowActivate && !activated_) {
         // The first activation at start-up runs one calculation with the start settings.
         activated_ = true;

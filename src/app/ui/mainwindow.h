@@ -130,6 +130,7 @@ class TForm1 : public QWidget, public SheetRunOwner {
     std::function<TAboutBox*()> aboutBox_;
     int shownPage_ = 0;
     bool activated_ = false;
+    bool painted_ = false;  // the window has been painted once
     bool closing_ = false;
     QAction* N9;  // separators
     QAction* N12;

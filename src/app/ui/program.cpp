@@ -53,7 +53,7 @@ WindowDataDir ChooseWindowDataDir() {
 QIcon ProgramIcon() {
     static const bool registered = (InitAppIconResources(), true);
     (void)registered;
-    QIcon icon;  // each size is read when a window first asks for it
+    QIcon icon;  // Qt decodes each file as it is added; the window takes every size
     for (int size : {16, 24, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/kronvel/icon/%1.png").arg(size), QSize(size, size));
     return icon;

@@ -21,7 +21,9 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTranslator>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "app/ui/aboutbox.h"
 #include "app/ui/mainwindow.h"
@@ -91,6 +93,40 @@ class MainWindowTest : public ::testing::Test {
     testing::RecordingDialogs dialogs;
     std::unique_ptr<TForm1> form;
 };
+
+// Records whether the deferred start-up had run when the window was first painted.
+class FirstPaintWatch : public QObject {
+  public:
+    explicit FirstPaintWatch(TForm1& form) : form_(form) { form.installEventFilter(this); }
+    bool painted = false;
+    bool tickBeforePaint = false;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            tickBeforePaint = !form_.FFirstTick;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    TForm1& form_;
+};
+
+TEST_F(MainWindowTest, TheDeferredStartUpComesAfterTheFirstPaintEvenWhenTheWindowIsSlowToShow) {
+    qputenv("KRONVEL_DATA_DIR", QFile::encodeName(dir.path()));
+    form = std::make_unique<TForm1>(ChooseWindowDataDir().Path);
+    FirstPaintWatch watch(*form);
+    // A slow start: more than a tick passes between making the window and showing it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    form->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.painted; }, 5000));
+    EXPECT_FALSE(watch.tickBeforePaint);
+    // The start-up still runs, and the window shows its result.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !form->FFirstTick; }, 5000));
+    EXPECT_TRUE(form->HolPage != nullptr);
+}
 
 TEST_F(MainWindowTest, WithoutSettingsTheCalculatorStartsWithTodayAndTheStoredFormsChoices) {
     TForm1& f = Start();
