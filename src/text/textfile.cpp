@@ -28,6 +28,24 @@ std::string ReadOnlyTarget(const std::string& path) {
 
 }  // namespace detail
 
+// The writer's steps that do not depend on the system.
+bool AtomicFileWriter::Fail(int err, std::string& error) {
+    error = FileReason(path_, err);
+    Abort();
+    return false;
+}
+
+bool AtomicFileWriter::Protected(int forbidden, std::string& error) {
+    if (forbidden > 0) return Fail(forbidden, error);
+    error = detail::ReadOnlyTarget(path_);
+    Abort();
+    return false;
+}
+
+bool AtomicFileWriter::Prepare(std::string& error) {
+    return Flush(true, error);
+}
+
 std::vector<std::string> SplitLines(std::string_view bytes) {
     std::vector<std::string> lines;
     std::size_t start = 0;

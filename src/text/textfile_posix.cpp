@@ -187,19 +187,6 @@ void AtomicFileWriter::UseNamedTemporaryFiles(bool named) {
     namedTemporaryFiles = named;
 }
 
-bool AtomicFileWriter::Fail(int err, std::string& error) {
-    error = Reason(path_, err);
-    Abort();
-    return false;
-}
-
-bool AtomicFileWriter::Protected(int forbidden, std::string& error) {
-    if (forbidden > 0) return Fail(forbidden, error);
-    error = detail::ReadOnlyTarget(path_);
-    Abort();
-    return false;
-}
-
 bool AtomicFileWriter::Open(const std::string& path, std::string& error) {
     Abort();
     error.clear();
@@ -333,10 +320,6 @@ bool AtomicFileWriter::KeepReplaced(std::string& error) {
     }
     if (keptName_.empty()) return Fail(EEXIST, error);
     return true;
-}
-
-bool AtomicFileWriter::Prepare(std::string& error) {
-    return Flush(true, error);
 }
 
 bool AtomicFileWriter::Commit(std::string& error) {
