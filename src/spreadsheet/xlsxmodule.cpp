@@ -1,12 +1,9 @@
 #include "spreadsheet/xlsxmodule.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <climits>
 #include <mutex>
 #include <vector>
 
+#include "spreadsheet/xlsxmodule_system.h"
 #include "text/cp1251.h"
 
 namespace kv {
@@ -23,19 +20,9 @@ struct Module {
     std::string Path;
 };
 
-// The folder of the running program, with a trailing "/"; empty when it cannot be told.
-std::string ProgramFolder() {
-    char buffer[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
-    if (n <= 0 || static_cast<size_t>(n) >= sizeof buffer) return {};
-    std::string path(buffer, static_cast<size_t>(n));
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string LoadError(const char* what) {
+std::string LoadError(const std::string& what) {
     return KV_TEXT("Не удалось загрузить поддержку таблиц Excel (") + std::string(kXlsxModuleFile) +
-           "): " + Utf8ToCp1251(what ? what : "?");
+           "): " + Utf8ToCp1251(what);
 }
 
 // Loads the module once; a failed load is tried again at the next call.
@@ -52,7 +39,7 @@ const Module* Load(std::string& error) {
     // else on the library search path.
     void* handle = nullptr;
     std::string from = kXlsxModuleFile;
-    const std::string programFolder = ProgramFolder();
+    const std::string programFolder = xlsxmodule::ProgramFolder();
     std::vector<std::string> places = {programFolder};
 #ifdef KV_XLSX_MODULE_RELDIR
     if (!programFolder.empty()) places.push_back(programFolder + KV_XLSX_MODULE_RELDIR);
@@ -63,25 +50,28 @@ const Module* Load(std::string& error) {
     for (const std::string& folder : places) {
         if (handle || folder.empty()) continue;
         const std::string path = folder + kXlsxModuleFile;
-        if (access(path.c_str(), F_OK) == 0) {
-            handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (xlsxmodule::FileExists(path)) {
+            handle = xlsxmodule::OpenModule(path);
             from = path;
         }
     }
     if (!handle) {
         from = kXlsxModuleFile;
-        handle = dlopen(kXlsxModuleFile, RTLD_NOW | RTLD_LOCAL);
+        handle = xlsxmodule::OpenModule(kXlsxModuleFile);
     }
     if (!handle) {
-        error = LoadError(dlerror());
+        error = LoadError(xlsxmodule::LastLoadError());
         return nullptr;
     }
-    const auto version = reinterpret_cast<InterfaceFn>(dlsym(handle, "kv_xlsx_module_interface"));
+    const auto version = reinterpret_cast<InterfaceFn>(
+        xlsxmodule::ModuleFunction(handle, "kv_xlsx_module_interface"));
     Module found;
-    found.Run = reinterpret_cast<RunFn>(dlsym(handle, "kv_xlsx_run_workbook_batch"));
-    found.Check = reinterpret_cast<CheckFn>(dlsym(handle, "kv_xlsx_check_workbook_file"));
+    found.Run =
+        reinterpret_cast<RunFn>(xlsxmodule::ModuleFunction(handle, "kv_xlsx_run_workbook_batch"));
+    found.Check = reinterpret_cast<CheckFn>(
+        xlsxmodule::ModuleFunction(handle, "kv_xlsx_check_workbook_file"));
     if (!version || version() != kXlsxModuleInterface || !found.Run || !found.Check) {
-        dlclose(handle);
+        xlsxmodule::CloseModule(handle);
         error = LoadError("модуль собран для другой версии программы");
         return nullptr;
     }

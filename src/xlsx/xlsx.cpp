@@ -5,19 +5,17 @@
 #include "xlsx/xlsx.h"
 
 #include <strings.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <new>
-#include <sstream>
 
 #include "text/strings.h"
 #include "text/systemcause.h"
 #include "text/textfile.h"
+#include "xlsx/memory_system.h"
 #include "xlsx/xlsximpl.h"
 
 namespace kv {
@@ -54,57 +52,6 @@ std::string XlsxWorkbook::Impl::TooLarge(const std::string& entry, std::uint64_t
            std::to_string(kMaxPackageSize >> 20) + KV_TEXT(" МБ.");
 }
 
-namespace {
-
-// The memory this process may still take, in bytes: what the machine has available (free
-// memory that can be had back, and free swap), within the process's address-space limit and
-// its control group's limit.
-std::uint64_t AvailableMemory() {
-    std::uint64_t available = UINT64_MAX;
-    {
-        std::ifstream info("/proc/meminfo");
-        std::uint64_t sum = 0;
-        bool found = false;
-        for (std::string line; std::getline(info, line);) {
-            std::istringstream fields(line);
-            std::string key;
-            std::uint64_t kib = 0;
-            fields >> key >> kib;
-            if (key == "MemAvailable:" || key == "SwapFree:") {
-                sum += kib * 1024;
-                found = true;
-            }
-        }
-        if (found) available = sum;
-    }
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-        std::ifstream status("/proc/self/status");
-        std::uint64_t size = 0;
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("VmSize:", 0) == 0) size = std::stoull(line.substr(7)) * 1024;
-        const std::uint64_t cap = limit.rlim_cur;
-        available = std::min(available, cap > size ? cap - size : 0);
-    }
-    {
-        std::ifstream cgroup("/proc/self/cgroup");
-        std::string line, path;
-        while (std::getline(cgroup, line))
-            if (line.rfind("0::", 0) == 0) path = line.substr(3);
-        std::ifstream max("/sys/fs/cgroup" + path + "/memory.max");
-        std::ifstream current("/sys/fs/cgroup" + path + "/memory.current");
-        std::string maxText;
-        std::uint64_t used = 0;
-        if (max >> maxText && maxText != "max" && current >> used) {
-            const std::uint64_t cap = std::strtoull(maxText.c_str(), nullptr, 10);
-            available = std::min(available, cap > used ? cap - used : 0);
-        }
-    }
-    return available;
-}
-
-}  // namespace
-
 bool XlsxWorkbook::Impl::MemoryEnough(zip_t* za, const std::string& sharedStringsPart,
                                       const std::string& stylesPart, std::string& error) {
     const auto unpacked = [&](const std::string& name) -> std::uint64_t {
@@ -120,7 +67,7 @@ bool XlsxWorkbook::Impl::MemoryEnough(zip_t* za, const std::string& sharedString
     // times theirs; the package is held as loaded and, while saving, twice more as built.
     const std::uint64_t need = unpacked(sheetPart) * 3 / 2 + unpacked(sharedStringsPart) +
                                unpacked(stylesPart) * 6 + original.size() * 4 + (16ull << 20);
-    const std::uint64_t available = AvailableMemory();
+    const std::uint64_t available = xlsx::AvailableMemory();
     if (need <= available) return true;
     const auto mb = [](std::uint64_t bytes) {
         return std::to_string((bytes + (1u << 20) - 1) >> 20);
@@ -511,11 +458,7 @@ bool XlsxWorkbook::Save(std::string& error, const std::string& backupPath) {
             return false;
         }
         // Through a symbolic link the file it names is replaced, not the link.
-        std::string target = w.path;
-        if (char* real = ::realpath(w.path.c_str(), nullptr)) {
-            target = real;
-            std::free(real);
-        }
+        const std::string target = RealTarget(w.path);
         if (!WriteFileAtomic(target, bytes, reason)) {
             error = KV_TEXT("Не удалось сохранить книгу ") + name + ": " + reason + ".";
             return false;

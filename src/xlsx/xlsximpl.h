@@ -112,9 +112,9 @@ bool BuildPackage(const std::string& original, const std::vector<PackedPart>& pa
 
 struct FileStamp {
     bool Valid = false;
-    dev_t Device = 0;
-    ino_t Inode = 0;
-    off_t Size = 0;
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::int64_t Size = 0;
     timespec Modified{};
 };
 
@@ -128,11 +128,15 @@ bool SameStamp(const FileStamp& a, const FileStamp& b);
 // appears complete or not at all. The name used goes to written; false and a reason (UTF-8).
 bool WriteNewBackup(const std::string& backup, std::string_view bytes, const struct stat& like,
                     std::string& written, std::string& reason);
+// Where a backup's number goes: before its extension.
+std::size_t BackupNumberPlace(const std::string& backup);
 // The backup name with "-n" before its extension (n > 1).
 std::string NumberedBackupPath(const std::string& backup, int n);
 // Gives the file the owner and group of like where the process may (a user may give a file
 // only to a group of their own; root to anyone), and its mode.
 void KeepOwner(const std::string& path, const struct stat& like);
+// The file that path names, through symbolic links; path itself where it cannot be told.
+std::string RealTarget(const std::string& path);
 
 // ---- shared strings (sharedstrings.cpp) ------------------------------------------------------
 
