@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "calendar/datetext.h"
@@ -52,7 +53,83 @@ std::int32_t LeadingNumber(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
+// "dd.mm.yyyy", a valid date from 1583 on: what both date readers take in the usual form.
+bool ReadPlainDate(std::string_view t, Date& date) {
+    if (t.size() != 10 || t[2] != '.' || t[5] != '.') return false;
+    const auto digit = [&t](std::size_t i) { return static_cast<unsigned>(t[i] - '0'); };
+    for (const std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u, 8u, 9u})
+        if (digit(i) > 9) return false;
+    const int day = static_cast<int>(digit(0) * 10 + digit(1));
+    const int month = static_cast<int>(digit(3) * 10 + digit(4));
+    const int year = static_cast<int>(digit(6) * 1000 + digit(7) * 100 + digit(8) * 10 + digit(9));
+    if (year < GregorianFirstYear || month < 1 || month > 12 || day < 1 ||
+        day > MonthLength(year, month))
+        return false;
+    date = Date{static_cast<u16>(year), static_cast<u16>(month), static_cast<u16>(day)};
+    return true;
+}
+
+// Writes "dd.mm.yyyy" of a date of the years 1000..9999.
+char* PutDate(char* p, const Date& date) {
+    const unsigned d = date.Day, m = date.Month, y = date.Year;
+    *p++ = static_cast<char>('0' + d / 10);
+    *p++ = static_cast<char>('0' + d % 10);
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + m / 10);
+    *p++ = static_cast<char>('0' + m % 10);
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + y / 1000);
+    *p++ = static_cast<char>('0' + y / 100 % 10);
+    *p++ = static_cast<char>('0' + y / 10 % 10);
+    *p++ = static_cast<char>('0' + y % 10);
+    return p;
+}
+
+// A whole number (not negative) right-aligned in four places, more when it needs them.
+char* PutPadded4(char* p, std::uint32_t value) {
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value > 0);
+    for (int pad = 4 - n; pad > 0; --pad) *p++ = kBlank;
+    while (n > 0) *p++ = digits[--n];
+    return p;
+}
+
+char* PutText(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+}
+
+// The serial number of 31.12.9999, the last day a result may fall on.
+constexpr DayNumber kLastDayNumber = DateToDayNumber(Date{9999, 12, 31});
+
 }  // namespace
+
+bool ReadPlainBatchLine(std::string_view line, PlainBatchLine& plain) {
+    const auto fields = SplitFields(line);
+    if (!ReadPlainDate(fields[1], plain.First)) return false;
+    std::int32_t count = 0;
+    const bool whole = ParseInt32(fields[2], count);
+    if (whole && count != 0) {
+        // A count gives Date2, whatever Date2 says; its sign is dropped. Longer counts are
+        // cleaned and checked against the years the step-by-step way.
+        if (count < -999999999 || count > 999999999) return false;
+        plain.Between = false;
+        plain.Count = count < 0 ? -count : count;
+    } else {
+        if (!ReadPlainDate(fields[3], plain.Last)) return false;
+        plain.Between = true;
+        plain.Count = 0;
+    }
+    plain.Number = LeadingNumber(fields[0]);
+    plain.Date1Text = fields[1];
+    plain.CountText = fields[2];
+    plain.Date2Text = fields[3];
+    return true;
+}
 
 FieldsBatchCalculator::FieldsBatchCalculator(const CalcChoices& choices, kvCalendar& calendar,
                                              MessageSink onMessage)
@@ -60,6 +137,64 @@ FieldsBatchCalculator::FieldsBatchCalculator(const CalcChoices& choices, kvCalen
 
 CalcMessage FieldsBatchCalculator::Calculate() {
     return CalculateDates(fields_, choices_, calendar_);
+}
+
+bool FieldsBatchCalculator::CalculatePlain(const PlainBatchLine& line, std::string& out) {
+    // The counted days of CalculateDates; every day without holidays goes the other way.
+    const int rule = choices_.Rule;
+    if (rule < rrAllDays || rule > rrNoWeekends || (rule == rrAllDays && !choices_.WithoutHolidays))
+        return false;
+    const unsigned flags = SkipFlagsFor(rule, choices_.WithoutHolidays);
+    const Date& first = line.First;
+    char text[64];
+    char* p = PutPadded4(text, static_cast<std::uint32_t>(line.Number));
+    *p++ = kBlank;
+    p = PutText(p, line.Date1Text);
+    *p++ = kBlank;
+    if (!line.Between) {
+        // Past the last day even if every day counted: the step-by-step way reports it.
+        if (line.Count - 1 > kLastDayNumber - DateToDayNumber(first)) return false;
+        Date last;
+        if (!calendar_.AddDaysSkipping(flags, first.Year, first.Month, first.Day, line.Count,
+                                       last) ||
+            last.Year < 1000 || last.Year > 9999 ||
+            CheckDate(last.Year, last.Month, last.Day) != kDateValid)
+            return false;
+        char* count = p;
+        p = PutPadded4(p, static_cast<std::uint32_t>(line.Count));
+        while (*count == kBlank) ++count;
+        const std::string_view countText(count, static_cast<std::size_t>(p - count));
+        *p++ = kBlank;
+        char* date = p;
+        p = PutDate(p, last);
+        const std::string_view dateText(date, 10);
+        choices_.Mode = cmDate2;
+        fields_.Date1.assign(line.Date1Text);
+        fields_.DayCount.assign(countText);
+        fields_.Date2.assign(dateText);
+        fields_.Result.assign(dateText);
+    } else {
+        const Date& last = line.Last;
+        if (DateToDayNumber(last) < DateToDayNumber(first)) return false;
+        std::int64_t days = 0;
+        if (!calendar_.CountCountedDays(flags, first.Year, first.Month, first.Day, last.Year,
+                                        last.Month, last.Day, days) ||
+            days < 0 || days > INT32_MAX)
+            return false;
+        char* count = p;
+        p = PutPadded4(p, static_cast<std::uint32_t>(days));
+        while (*count == kBlank) ++count;
+        const std::string_view countText(count, static_cast<std::size_t>(p - count));
+        *p++ = kBlank;
+        p = PutText(p, line.Date2Text);
+        choices_.Mode = cmDays;
+        fields_.Date1.assign(line.Date1Text);
+        fields_.DayCount.assign(countText);
+        fields_.Date2.assign(line.Date2Text);
+        fields_.Result.assign(countText);
+    }
+    out.append(text, static_cast<std::size_t>(p - text));
+    return true;
 }
 
 void FieldsBatchCalculator::ReportMessage(std::size_t sourceLine, const CalcMessage& message) {
@@ -145,6 +280,9 @@ namespace {
 // Calculates one data line and appends its result line to out; true when it ran a calculation.
 bool CalcDataLine(std::string_view line, std::size_t sourceLine, BatchCalculator& calculator,
                   BatchLineFields& in, std::string& out) {
+    if (PlainBatchLine plain;
+        ReadPlainBatchLine(line, plain) && calculator.CalculatePlain(plain, out))
+        return true;
     ReadBatchLine(line, in);
     calculator.SetMode(cmDate2);
     calculator.SetDate1(in.Date1);

@@ -13,8 +13,21 @@
 #include <vector>
 
 #include "calculator/calc.h"
+#include "calendar/date.h"
 
 namespace kv {
+
+// A data line in the usual form, read once as integers: Date1 as dd.mm.yyyy from 1583 on, and
+// either a clean count of 1..999999999 days (a sign is dropped, as the batch drops it) that
+// gives Date2, or no count (0 or not a whole number) and Date2 as dd.mm.yyyy from 1583 on, which
+// gives the count. The texts are views of the line.
+struct PlainBatchLine {
+    bool Between = false;  // two dates and no count; otherwise a date and a count
+    std::int32_t Number = 0;
+    std::string_view Date1Text, CountText, Date2Text;
+    Date First, Last;        // Last only when Between
+    std::int32_t Count = 0;  // the count's value without its sign (not when Between)
+};
 
 // The calculator that the batch fills line by line. The calculator page implements it with its
 // own controls, so that their change handlers run as for typed input; kronvel-cli and the tests
@@ -32,6 +45,15 @@ class BatchCalculator {
     // A message that the calculation of one line reported; sourceLine counts the lines of the
     // input from 1. The batch goes on with the next line afterwards.
     virtual void ReportMessage(std::size_t sourceLine, const CalcMessage& message) = 0;
+    // A line in the usual form calculated in one go, leaving the fields, the mode and the
+    // result line as the step-by-step way above would: true with the result line appended to
+    // out. False when this calculator leaves the line to the step-by-step way, having changed
+    // nothing but what that way sets again (a line that reports a message goes that way).
+    virtual bool CalculatePlain(const PlainBatchLine& line, std::string& out) {
+        (void)line;
+        (void)out;
+        return false;
+    }
     // Runs after every line and once at the end (the window lets pending events run here).
     virtual void LineDone() {}
 };
@@ -51,6 +73,7 @@ class FieldsBatchCalculator final : public BatchCalculator {
     CalcFields Fields() const override { return fields_; }
     CalcMessage Calculate() override;
     void ReportMessage(std::size_t sourceLine, const CalcMessage& message) override;
+    bool CalculatePlain(const PlainBatchLine& line, std::string& out) override;
 
     const CalcChoices& Choices() const { return choices_; }
     const CalcFields& CurrentFields() const { return fields_; }
@@ -77,6 +100,8 @@ struct BatchLineFields {
     std::string Date2;
 };
 BatchLineFields ReadBatchLine(std::string_view line);
+// The line in the usual form; false for any other data line.
+bool ReadPlainBatchLine(std::string_view line, PlainBatchLine& plain);
 // The same into fields read before (their strings' room is used again).
 void ReadBatchLine(std::string_view line, BatchLineFields& fields);
 

@@ -90,29 +90,37 @@ void RunningCounts::Extend(int year, Source& source) {
 
 const std::array<std::int32_t, 13>& RunningCounts::Steps(int year, unsigned f) {
     auto& months = steps_[f].Months;
+    auto& masks = steps_[f].Masks;
     while (kFirst + static_cast<int>(months.size()) <= year) {
         const int y = kFirst + static_cast<int>(months.size());
         const YearData& data = years_[static_cast<std::size_t>(y - kFirst)];
-        const auto count = [&](std::array<std::int32_t, 13>& steps) {
+        const auto count = [&](std::array<std::int32_t, 13>& steps,
+                               std::array<MonthHolidays, 12>& counted) {
             std::int32_t total = 0;
             for (int m = 1; m <= 12; ++m) {
                 steps[m - 1] = total;
-                total += CountBits(
-                    counting_.Counted(y, m, data.Months[m], f, DaysUpTo(MonthLength(y, m))));
+                counted[m - 1] =
+                    counting_.Counted(y, m, data.Months[m], f, DaysUpTo(MonthLength(y, m)));
+                total += CountBits(counted[m - 1]);
             }
             steps[12] = total;
         };
-        if (months.capacity() < years_.capacity()) months.reserve(years_.capacity());
+        if (months.capacity() < years_.capacity()) {
+            months.reserve(years_.capacity());
+            masks.reserve(years_.capacity());
+        }
         if (data.Months == YearMarks{}) {
             const int shape = ShapeOf(y);
             if (!plainStepsBuilt_[f][shape]) {
-                count(plainSteps_[f][shape]);
+                count(plainSteps_[f][shape], plainMasks_[f][shape]);
                 plainStepsBuilt_[f][shape] = true;
             }
             months.push_back(plainSteps_[f][shape]);
+            masks.push_back(plainMasks_[f][shape]);
         } else {
             months.push_back({});
-            count(months.back());
+            masks.push_back({});
+            count(months.back(), masks.back());
         }
     }
     return months[static_cast<std::size_t>(year - kFirst)];
@@ -128,10 +136,10 @@ void RunningCounts::ExtendSteps(unsigned f, int year) {
 }
 
 std::int64_t RunningCounts::Stepped(unsigned f, int year, int month, int day) {
-    const YearData& data = years_[static_cast<std::size_t>(year - kFirst)];
-    return std::int64_t{steps_[f].Start[static_cast<std::size_t>(year - kFirst)]} +
-           Steps(year, f)[month - 1] +
-           CountBits(counting_.Counted(year, month, data.Months[month], f, DaysUpTo(day)));
+    const std::int32_t before = Steps(year, f)[month - 1];  // builds the year's masks too
+    // The month's counted days cut at the day: the same as counting the days up to it.
+    return std::int64_t{steps_[f].Start[static_cast<std::size_t>(year - kFirst)]} + before +
+           CountBits(CountedMask(f, year, month) & DaysUpTo(day));
 }
 
 DayCounts RunningCounts::Prefix(int year, int month, int day) const {
@@ -178,10 +186,8 @@ RunningCounts::Result RunningCounts::Find(unsigned f, std::int64_t target, Date&
     const std::int64_t inYear = target - start[static_cast<std::size_t>(year - kFirst)];
     const int month =
         static_cast<int>(std::lower_bound(steps.begin() + 1, steps.end(), inYear) - steps.begin());
-    const YearData& data = years_[static_cast<std::size_t>(year - kFirst)];
-    const MonthHolidays counted =
-        counting_.Counted(year, month, data.Months[month], f, DaysUpTo(MonthLength(year, month)));
-    const int day = NthLowestDay(counted, static_cast<int>(inYear - steps[month - 1]));
+    const int day =
+        NthLowestDay(CountedMask(f, year, month), static_cast<int>(inYear - steps[month - 1]));
     result = Date{static_cast<u16>(year), static_cast<u16>(month), static_cast<u16>(day)};
     return Result::Done;
 }

@@ -69,12 +69,19 @@ class RunningCounts {
         std::vector<std::int32_t> Start;  // [y - 1583]: counted days before year y
         // [y - 1583][m - 1]: counted days of year y before month m; [12] the whole year
         std::vector<std::array<std::int32_t, 13>> Months;
+        // [y - 1583][m - 1]: the days of month m of year y that count
+        std::vector<std::array<MonthHolidays, 12>> Masks;
     };
 
     // Makes sure the years 1583..year are built; false when a file cannot be read on the way
     // (the years before it stay usable).
     void Extend(int year, Source& source);
     const std::array<std::int32_t, 13>& Steps(int year, unsigned f);
+    // The days of a month that count under f (its year's steps built).
+    MonthHolidays CountedMask(unsigned f, int year, int month) const {
+        return steps_[f]
+            .Masks[static_cast<std::size_t>(year - kFirst)][static_cast<std::size_t>(month - 1)];
+    }
     void ExtendSteps(unsigned f, int year);
     // Counted days from 1.1.1583 up to and including the day (day 0: before the month).
     std::int64_t Stepped(unsigned f, int year, int month, int day);
@@ -94,6 +101,7 @@ class RunningCounts {
     const MonthStarts& StartsOf(const YearData& data) const;
     std::array<std::array<bool, kShapes>, kFlagSets> plainStepsBuilt_{};
     std::array<std::array<std::array<std::int32_t, 13>, kShapes>, kFlagSets> plainSteps_{};
+    std::array<std::array<std::array<MonthHolidays, 12>, kShapes>, kFlagSets> plainMasks_{};
 
     MonthCounting counting_;
     std::vector<YearData> years_;           // [y - 1583], built in order

@@ -368,6 +368,89 @@ TEST(TextBatchHolidays, RuleMinusOneCalculatesNothing) {
     EXPECT_EQ(lines[3], "   1 01.03.2001   10 ");
 }
 
+// The batch's calculator without its one-go way for lines in the usual form: every line goes
+// through the fields step by step.
+class StepByStep final : public BatchCalculator {
+  public:
+    explicit StepByStep(FieldsBatchCalculator& inner) : inner_(inner) {}
+    void SetMode(int mode) override { inner_.SetMode(mode); }
+    void SetDate1(const std::string& text) override { inner_.SetDate1(text); }
+    void SetDayCount(const std::string& text) override { inner_.SetDayCount(text); }
+    void SetDate2(const std::string& text) override { inner_.SetDate2(text); }
+    CalcFields Fields() const override { return inner_.Fields(); }
+    CalcMessage Calculate() override { return inner_.Calculate(); }
+    void ReportMessage(std::size_t line, const CalcMessage& m) override {
+        inner_.ReportMessage(line, m);
+    }
+
+  private:
+    FieldsBatchCalculator& inner_;
+};
+
+TEST(TextBatchHolidays, LinesInTheUsualFormGiveWhatTheStepByStepWayGives) {
+    TempFolder folder;
+    folder.Write("YE2024.ckv", "01:> 1 2 3 4 5 6 7 8\r\n02:> 23\r\nW03:> 2\r\n05:> 1 9\r\n");
+    folder.Write("YE2023.ckv", "12:> 29\r\n");
+    const Lines input = {
+        "1 05.01.2024 2",
+        "2 05.01.2024 0 08.01.2024",
+        "3 05.01.2024 -7 x",  // the sign is dropped
+        "4 05.01.2024 +7",
+        "5 29.02.2024 999999999",  // past the years
+        "6 29.02.2023 5",          // no such day
+        "7 30.12.9999 5",
+        "8 31.12.9999 1",
+        "9 01.01.1583 0 31.12.9999",
+        "10 08.01.2024 0 05.01.2024",  // Date2 before Date1
+        "11 05.01.2024 12.5 08.01.2024",
+        "12 05.01.2024 1000000000",
+        "13 01.01.1582 3",
+        "14 28.12.2023 0005 x",
+        "15   05.01.2024   0   08.01.2024 more fields",
+        "99999999999 05.01.2024 3",
+        "16 05.01.2024 -2147483648 08.01.2024",
+        "17 07.01.2024 0 07.01.2024",  // a holiday alone
+        "0 07.01.2024 1",
+        "18 01.01.2024 0 31.12.2099",
+        "19 02.03.2024 1",  // a Saturday marked working
+        "20 05.01.2024\t3",
+        "21 5.01.2024 3",
+        "22 05.01.24 3",
+    };
+    for (int rule = rrNone; rule <= rrNoWeekends; ++rule) {
+        for (const bool holidays : {true, false}) {
+            SCOPED_TRACE("rule " + std::to_string(rule) + (holidays ? " with holidays" : ""));
+            BatchRun fast(rule, holidays, folder.Dir()), slow(rule, holidays, folder.Dir());
+            fast.Calendar().KeepYearFiles = true;
+            slow.Calendar().KeepYearFiles = true;
+            Lines a = input, b = input;
+            EXPECT_EQ(fast.Run(a), [&] {
+                StepByStep stepwise(slow.Calculator());
+                return CalcTextBatch(b, stepwise);
+            }());
+            EXPECT_EQ(a, b);
+            ASSERT_EQ(fast.reported.size(), slow.reported.size());
+            for (std::size_t i = 0; i < fast.reported.size(); ++i) {
+                EXPECT_EQ(fast.reported[i].Line, slow.reported[i].Line);
+                EXPECT_EQ(fast.reported[i].Id, slow.reported[i].Id);
+            }
+            EXPECT_EQ(fast.Calculator().CurrentFields(), slow.Calculator().CurrentFields());
+            EXPECT_EQ(fast.Calculator().Choices().Mode, slow.Calculator().Choices().Mode);
+            EXPECT_EQ(fast.Calendar().Marks(), slow.Calendar().Marks());
+            // The last line of each kind, in the usual form, leaves the same fields too.
+            for (const char* last : {"1 05.01.2024 2", "2 05.01.2024 0 08.01.2024"}) {
+                Lines one = {last}, other = {last};
+                fast.Run(one);
+                StepByStep stepwise(slow.Calculator());
+                CalcTextBatch(other, stepwise);
+                EXPECT_EQ(one, other);
+                EXPECT_EQ(fast.Calculator().CurrentFields(), slow.Calculator().CurrentFields());
+                EXPECT_EQ(fast.Calculator().Choices().Mode, slow.Calculator().Choices().Mode);
+            }
+        }
+    }
+}
+
 // ---- hostile input ------------------------------------------------------------------------
 
 TEST(TextBatchHostile, ArbitraryBytesNeverBreakTheBatch) {
