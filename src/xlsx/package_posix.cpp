@@ -29,21 +29,40 @@ FileStamp StampOf(const std::string& path) {
     return s;
 }
 
-void KeepOwner(const std::string& path, const struct stat& like) {
+FileLook LookAt(const std::string& path) {
+    FileLook look;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        look.Error = errno;
+        look.Missing = errno == ENOENT;
+        return look;
+    }
+    look.Regular = S_ISREG(st.st_mode);
+    look.Owner = st.st_uid;
+    look.Group = st.st_gid;
+    look.Mode = st.st_mode & 07777;
+    return look;
+}
+
+bool HeldOpen(const std::string&, std::string&) {
+    return false;
+}
+
+void KeepOwner(const std::string& path, const FileLook& like) {
     struct stat now {};
     if (::stat(path.c_str(), &now) != 0) return;
-    if (now.st_uid != like.st_uid || now.st_gid != like.st_gid) {
+    if (now.st_uid != like.Owner || now.st_gid != like.Group) {
         // Where the process may not give the file away, the group alone, else it stays ours.
-        if (::chown(path.c_str(), like.st_uid, like.st_gid) != 0 &&
-            ::chown(path.c_str(), static_cast<uid_t>(-1), like.st_gid) != 0) {
+        if (::chown(path.c_str(), like.Owner, like.Group) != 0 &&
+            ::chown(path.c_str(), static_cast<uid_t>(-1), like.Group) != 0) {
         }
     }
     // A change of owner may clear the set-id bits; the mode is the original's either way.
-    if ((now.st_mode & 07777) != (like.st_mode & 07777) || now.st_uid != like.st_uid)
-        ::chmod(path.c_str(), like.st_mode & 07777);
+    if ((now.st_mode & 07777) != like.Mode || now.st_uid != like.Owner)
+        ::chmod(path.c_str(), like.Mode);
 }
 
-bool WriteNewBackup(const std::string& backup, std::string_view bytes, const struct stat& like,
+bool WriteNewBackup(const std::string& backup, std::string_view bytes, const FileLook& like,
                     std::string& written, std::string& reason) {
     const auto slash = backup.rfind('/');
     const std::string folder =
@@ -85,11 +104,11 @@ bool WriteNewBackup(const std::string& backup, std::string_view bytes, const str
     }
     // Owner, group and mode first: the copy of a file of personnel data is never, not even
     // for a moment, readable by more people than the file itself.
-    if (::fchown(fd, like.st_uid, like.st_gid) != 0 &&
-        ::fchown(fd, static_cast<uid_t>(-1), like.st_gid) != 0) {
+    if (::fchown(fd, like.Owner, like.Group) != 0 &&
+        ::fchown(fd, static_cast<uid_t>(-1), like.Group) != 0) {
         // Not ours to give away: the copy stays the user's own, as the mode keeps it private.
     }
-    ::fchmod(fd, like.st_mode & 07777);
+    ::fchmod(fd, like.Mode);
     int err = 0;
     for (std::size_t done = 0; done < bytes.size() && !err;) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

@@ -58,9 +58,36 @@ FileStamp StampOf(const std::string& path) {
     return s;
 }
 
-void KeepOwner(const std::string&, const struct stat&) {}
+FileLook LookAt(const std::string& path) {
+    FileLook look;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(win::Utf16(path).c_str(), GetFileExInfoStandard, &data)) {
+        const DWORD code = ::GetLastError();
+        look.Error = WindowsError(code);
+        look.Missing = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+        return look;
+    }
+    look.Regular =
+        (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+    return look;
+}
 
-bool WriteNewBackup(const std::string& backup, std::string_view bytes, const struct stat&,
+bool HeldOpen(const std::string& path, std::string& reason) {
+    // Replacing the file takes the right to delete it, which a program that holds it open
+    // without sharing deletion keeps from everyone else.
+    const Handle file(::CreateFileW(win::Utf16(path).c_str(), DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr));
+    if (file.h != INVALID_HANDLE_VALUE) return false;
+    const DWORD code = ::GetLastError();
+    if (code != ERROR_SHARING_VIOLATION && code != ERROR_LOCK_VIOLATION) return false;
+    reason = SystemCause(WindowsError(code));
+    return true;
+}
+
+void KeepOwner(const std::string&, const FileLook&) {}
+
+bool WriteNewBackup(const std::string& backup, std::string_view bytes, const FileLook&,
                     std::string& written, std::string& reason) {
     const std::string folder = FolderOf(backup);
     const std::string base = backup.substr(folder.size());

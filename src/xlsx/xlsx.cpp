@@ -5,9 +5,7 @@
 #include "xlsx/xlsx.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -149,14 +147,14 @@ bool XlsxWorkbook::Load(const std::string& path, std::string& error) {
         Impl& w = *impl_;
         w.path = path;
         const std::string name = Quoted(path);
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) {
-            error = errno == ENOENT ? KV_TEXT("Файл ") + name + KV_TEXT(" не найден.")
-                                    : KV_TEXT("Файл ") + name + KV_TEXT(" недоступен: ") +
-                                          SystemCause(errno) + ".";
+        const FileLook look = LookAt(path);
+        if (look.Error) {
+            error = look.Missing ? KV_TEXT("Файл ") + name + KV_TEXT(" не найден.")
+                                 : KV_TEXT("Файл ") + name + KV_TEXT(" недоступен: ") +
+                                       SystemCause(look.Error) + ".";
             return false;
         }
-        if (!S_ISREG(st.st_mode)) {
+        if (!look.Regular) {
             error = name + KV_TEXT(" - не файл книги.");
             return false;
         }
@@ -436,10 +434,17 @@ bool XlsxWorkbook::Save(std::string& error, const std::string& backupPath) {
         }
 
         // The backup and the new file are given what the workbook has: its mode, owner and group.
-        struct stat like {};
-        if (::stat(w.path.c_str(), &like) != 0) {
+        const FileLook like = LookAt(w.path);
+        if (like.Error) {
             error = KV_TEXT("Файл книги ") + name +
                     KV_TEXT(" изменен или удален во время сохранения; результаты не сохранены.");
+            return false;
+        }
+        // A workbook open in another program that forbids writing it is left alone, before a
+        // copy of it is written.
+        if (HeldOpen(w.path, reason)) {
+            error = KV_TEXT("Не удалось сохранить книгу ") + name + ": " + reason +
+                    KV_TEXT("; книга не изменена. Закройте ее в той программе и повторите.");
             return false;
         }
         // An earlier backup is kept: it may be the only copy of the workbook as it was before the

@@ -5,8 +5,8 @@
 
 #include <zip.h>
 
-#include <sys/stat.h>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -121,12 +121,28 @@ struct FileStamp {
 FileStamp StampOf(const std::string& path);
 bool SameStamp(const FileStamp& a, const FileStamp& b);
 
+// What the workbook file is before it is read or replaced: there or not (Error holds errno, or
+// a Windows error as WindowsError gives it; Missing when the file or its folder is not there), a
+// plain file or not, and the owner, group and mode that its copies keep (none on Windows).
+struct FileLook {
+    int Error = 0;
+    bool Missing = false;
+    bool Regular = false;
+    std::uint32_t Owner = 0;
+    std::uint32_t Group = 0;
+    std::uint32_t Mode = 0;
+};
+FileLook LookAt(const std::string& path);
+// Whether another program holds the file open so that it cannot be replaced now (a spreadsheet
+// program on Windows does, with the workbook open); the cause then goes to reason. Never on Linux.
+bool HeldOpen(const std::string& path, std::string& reason);
+
 // Writes a new file of the bytes named backup or, when a copy is there, numbered after the
 // highest copy there ("-2", "-3", ... before its extension, never the gap a deleted copy left);
 // never over an existing file. The file gets the
 // mode of like and, where the process may, its owner and group, before any byte is in it, and
 // appears complete or not at all. The name used goes to written; false and a reason (UTF-8).
-bool WriteNewBackup(const std::string& backup, std::string_view bytes, const struct stat& like,
+bool WriteNewBackup(const std::string& backup, std::string_view bytes, const FileLook& like,
                     std::string& written, std::string& reason);
 // Where a backup's number goes: before its extension.
 std::size_t BackupNumberPlace(const std::string& backup);
@@ -134,7 +150,7 @@ std::size_t BackupNumberPlace(const std::string& backup);
 std::string NumberedBackupPath(const std::string& backup, int n);
 // Gives the file the owner and group of like where the process may (a user may give a file
 // only to a group of their own; root to anyone), and its mode.
-void KeepOwner(const std::string& path, const struct stat& like);
+void KeepOwner(const std::string& path, const FileLook& like);
 // The file that path names, through symbolic links; path itself where it cannot be told.
 std::string RealTarget(const std::string& path);
 

@@ -4,7 +4,6 @@
 #include "spreadsheet/sheetbatch.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include "calendar/datetext.h"
 #include "holidays/kvcalendar.h"
@@ -589,12 +588,12 @@ TEST_F(WorkbookRun, RefusalsLeaveTheWorkbookAsItWas) {
 
     session_.Path = test::CopyFixture(dir_, "service_example.xlsx");
     const std::string original = test::ReadAll(session_.Path);
-    ASSERT_EQ(::chmod(session_.Path.c_str(), 0444), 0);
+    test::MakeReadOnly(session_.Path);
     EXPECT_FALSE(Run(error));
     EXPECT_NE(error.find(KV_TEXT("только для чтения")), std::string::npos);
     EXPECT_FALSE(CheckWorkbookFile(session_.Path, error));
     EXPECT_EQ(runs_, 0) << "nothing is calculated for a workbook that cannot be stored";
-    ASSERT_EQ(::chmod(session_.Path.c_str(), 0644), 0);
+    test::MakeWritable(session_.Path);
     EXPECT_TRUE(CheckWorkbookFile(session_.Path, error));
 
     // The file vanishes while the rows are calculated.

@@ -28,6 +28,10 @@ class TempDir {
         std::error_code ec;
         std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
                                      std::filesystem::perm_options::add, ec);
+        // Windows deletes no read-only file.
+        for (const auto& e : std::filesystem::directory_iterator(path_, ec))
+            std::filesystem::permissions(e.path(), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add, ec);
         std::filesystem::remove_all(path_, ec);
     }
     std::string File(const std::string& name) const { return (path_ / name).string(); }
@@ -44,6 +48,19 @@ class TempDir {
   private:
     std::filesystem::path path_;
 };
+
+// A file that may not be written (on Windows: the read-only attribute), and writable again.
+inline void MakeReadOnly(const std::string& path) {
+    std::filesystem::permissions(path,
+                                 std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+}
+inline void MakeWritable(const std::string& path) {
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+}
 
 inline std::string FixturePath(const std::string& name) {
     return std::string(KV_TEST_DATA_DIR) + "/xlsx/" + name;
