@@ -15,17 +15,22 @@ void GroupBox::paintEvent(QPaintEvent*) {
     initStyleOption(&option);
 
     if (option.subControls & QStyle::SC_GroupBoxFrame) {
-        // The frame runs below the title line, where the style puts it.
+        // The frame runs below the title line. The line is measured from the box's top, not from
+        // the top of the style's frame: Fusion's frame starts at the box's top, but the Windows
+        // style's starts half a title line lower, where it would run through the title, and a
+        // whole line below that cuts through the first row. Either way the frame stays above the
+        // contents, where the style lays out the first row.
         QRect frame =
             style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, this);
+        const QRect contents = style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                       QStyle::SC_GroupBoxContents, this);
         constexpr int kGap = 3;
+        int top = option.rect.top() + kGap;
         if (!title().isEmpty() || isCheckable())
-            frame.setTop(
-                frame.top() + kGap +
+            top +=
                 std::max(style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, &option, this),
-                         option.fontMetrics.height()));
-        else
-            frame.setTop(frame.top() + kGap);
+                         option.fontMetrics.height());
+        frame.setTop(std::max(option.rect.top(), std::min(top, contents.top() - 1)));
         // Drawn with plain lines and fills: an antialiased rounded shape would cost the first
         // paint far more for the same look at this size.
         const QRect r = frame.adjusted(0, 0, -1, -1);
