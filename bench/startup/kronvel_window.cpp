@@ -4,13 +4,16 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "app/ui/fontwarmup.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/program.h"
 #include "first_paint.h"
 
 int main(int argc, char** argv) {
+    kv::ui::FontWarmUp fonts;
     QApplication app(argc, argv);
     kv::ui::SetUpApplication(app);
+    fonts.Join();
     QTemporaryDir folder;
     if (!folder.isValid()) return 2;
     kv::ui::Program program(folder.path());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/ui/commandline.h"
+#include "app/ui/fontwarmup.h"
 #include "app/ui/mainwindow.h"
 #include "app/ui/program.h"
 #include "app/ui/selftest.h"
@@ -25,8 +26,10 @@ int main(int argc, char** argv) {
         case kv::ui::StartAction::Run:
             break;
     }
+    kv::ui::FontWarmUp fonts;  // while the display is connected
     kv::ui::Application app(argc, argv);
     kv::ui::SetUpApplication(app);
+    fonts.Join();  // the window's first text is measured as it is built
     kv::ui::Program program;
     kv::ui::TForm1& form = program.Form();
     // Opened at the centre of the screen.
