@@ -1,5 +1,6 @@
 #include "calculator/textbatch.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -109,91 +110,117 @@ constexpr DayNumber kLastDayNumber = DateToDayNumber(Date{9999, 12, 31});
 }  // namespace
 
 bool ReadPlainBatchLine(std::string_view line, PlainBatchLine& plain) {
-    const auto fields = SplitFields(line);
-    if (!ReadPlainDate(fields[1], plain.First)) return false;
+    // The fields as SplitFields finds them, the dates taken as ten characters that must end
+    // their field.
+    std::size_t i = 0;
+    const std::size_t size = line.size();
+    const auto skipBlanks = [&] {
+        while (i < size && line[i] == kBlank) ++i;
+    };
+    const auto field = [&] {
+        skipBlanks();
+        const std::size_t start = i;
+        while (i < size && line[i] != kBlank) ++i;
+        return line.substr(start, i - start);
+    };
+    const auto date = [&](Date& d, std::string_view& text) {
+        skipBlanks();
+        if (size - i < 10 || (size - i > 10 && line[i + 10] != kBlank)) return false;
+        text = line.substr(i, 10);
+        i += 10;
+        return ReadPlainDate(text, d);
+    };
+    const std::string_view number = field();
+    if (!date(plain.First, plain.Date1Text)) return false;
     std::int32_t count = 0;
-    const bool whole = ParseInt32(fields[2], count);
-    if (whole && count != 0) {
+    if (ParseInt32(field(), count) && count != 0) {
         // A count gives Date2, whatever Date2 says; its sign is dropped. Longer counts are
         // cleaned and checked against the years the step-by-step way.
         if (count < -999999999 || count > 999999999) return false;
         plain.Between = false;
         plain.Count = count < 0 ? -count : count;
     } else {
-        if (!ReadPlainDate(fields[3], plain.Last)) return false;
+        if (!date(plain.Last, plain.Date2Text)) return false;
         plain.Between = true;
         plain.Count = 0;
     }
-    plain.Number = LeadingNumber(fields[0]);
-    plain.Date1Text = fields[1];
-    plain.CountText = fields[2];
-    plain.Date2Text = fields[3];
+    plain.Number = LeadingNumber(number);
     return true;
 }
 
 FieldsBatchCalculator::FieldsBatchCalculator(const CalcChoices& choices, kvCalendar& calendar,
                                              MessageSink onMessage)
-    : choices_(choices), calendar_(calendar), onMessage_(std::move(onMessage)) {}
+    : choices_(choices),
+      calendar_(calendar),
+      onMessage_(std::move(onMessage)),
+      // The counted days of CalculateDates; every day without holidays goes the other way.
+      plainRule_(choices.Rule >= rrAllDays && choices.Rule <= rrNoWeekends &&
+                 (choices.Rule != rrAllDays || choices.WithoutHolidays)),
+      plainFlags_(SkipFlagsFor(choices.Rule, choices.WithoutHolidays)) {}
+
+void FieldsBatchCalculator::SettleFields() const {
+    if (!plainPending_) return;
+    plainPending_ = false;
+    const std::string_view date1(plain_.Date1, 10), date2(plain_.Date2, 10),
+        count(plain_.Count, plain_.CountLength);
+    fields_.Date1.assign(date1);
+    fields_.DayCount.assign(count);
+    fields_.Date2.assign(date2);
+    fields_.Result.assign(plain_.Between ? count : date2);
+}
 
 CalcMessage FieldsBatchCalculator::Calculate() {
+    SettleFields();
     return CalculateDates(fields_, choices_, calendar_);
 }
 
 bool FieldsBatchCalculator::CalculatePlain(const PlainBatchLine& line, std::string& out) {
-    // The counted days of CalculateDates; every day without holidays goes the other way.
-    const int rule = choices_.Rule;
-    if (rule < rrAllDays || rule > rrNoWeekends || (rule == rrAllDays && !choices_.WithoutHolidays))
-        return false;
-    const unsigned flags = SkipFlagsFor(rule, choices_.WithoutHolidays);
+    if (!plainRule_) return false;
     const Date& first = line.First;
     char text[64];
     char* p = PutPadded4(text, static_cast<std::uint32_t>(line.Number));
     *p++ = kBlank;
     p = PutText(p, line.Date1Text);
     *p++ = kBlank;
+    char* count = p;
+    std::string_view date2;
     if (!line.Between) {
         // Past the last day even if every day counted: the step-by-step way reports it.
         if (line.Count - 1 > kLastDayNumber - DateToDayNumber(first)) return false;
         Date last;
-        if (!calendar_.AddDaysSkipping(flags, first.Year, first.Month, first.Day, line.Count,
+        if (!calendar_.AddDaysSkipping(plainFlags_, first.Year, first.Month, first.Day, line.Count,
                                        last) ||
             last.Year < 1000 || last.Year > 9999 ||
             CheckDate(last.Year, last.Month, last.Day) != kDateValid)
             return false;
-        char* count = p;
         p = PutPadded4(p, static_cast<std::uint32_t>(line.Count));
-        while (*count == kBlank) ++count;
-        const std::string_view countText(count, static_cast<std::size_t>(p - count));
         *p++ = kBlank;
-        char* date = p;
+        date2 = std::string_view(p, 10);
         p = PutDate(p, last);
-        const std::string_view dateText(date, 10);
-        choices_.Mode = cmDate2;
-        fields_.Date1.assign(line.Date1Text);
-        fields_.DayCount.assign(countText);
-        fields_.Date2.assign(dateText);
-        fields_.Result.assign(dateText);
     } else {
         const Date& last = line.Last;
         if (DateToDayNumber(last) < DateToDayNumber(first)) return false;
         std::int64_t days = 0;
-        if (!calendar_.CountCountedDays(flags, first.Year, first.Month, first.Day, last.Year,
+        if (!calendar_.CountCountedDays(plainFlags_, first.Year, first.Month, first.Day, last.Year,
                                         last.Month, last.Day, days) ||
             days < 0 || days > INT32_MAX)
             return false;
-        char* count = p;
         p = PutPadded4(p, static_cast<std::uint32_t>(days));
-        while (*count == kBlank) ++count;
-        const std::string_view countText(count, static_cast<std::size_t>(p - count));
         *p++ = kBlank;
-        p = PutText(p, line.Date2Text);
-        choices_.Mode = cmDays;
-        fields_.Date1.assign(line.Date1Text);
-        fields_.DayCount.assign(countText);
-        fields_.Date2.assign(line.Date2Text);
-        fields_.Result.assign(countText);
+        date2 = line.Date2Text;
+        p = PutText(p, date2);
     }
     out.append(text, static_cast<std::size_t>(p - text));
+    // The fields as the step-by-step way leaves them, set when they are asked for.
+    choices_.Mode = line.Between ? cmDays : cmDate2;
+    plainPending_ = true;
+    plain_.Between = line.Between;
+    std::memcpy(plain_.Date1, line.Date1Text.data(), 10);
+    std::memcpy(plain_.Date2, date2.data(), 10);
+    while (*count == kBlank) ++count;
+    const auto length = static_cast<std::size_t>(std::find(count, p, kBlank) - count);
+    std::memcpy(plain_.Count, count, length);
+    plain_.CountLength = static_cast<unsigned char>(length);
     return true;
 }
 

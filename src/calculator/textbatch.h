@@ -24,9 +24,9 @@ namespace kv {
 struct PlainBatchLine {
     bool Between = false;  // two dates and no count; otherwise a date and a count
     std::int32_t Number = 0;
-    std::string_view Date1Text, CountText, Date2Text;
-    Date First, Last;        // Last only when Between
-    std::int32_t Count = 0;  // the count's value without its sign (not when Between)
+    std::string_view Date1Text, Date2Text;  // Date2Text only when Between
+    Date First, Last;                       // Last only when Between
+    std::int32_t Count = 0;                 // the count's value without its sign (not when Between)
 };
 
 // The calculator that the batch fills line by line. The calculator page implements it with its
@@ -67,22 +67,49 @@ class FieldsBatchCalculator final : public BatchCalculator {
                           MessageSink onMessage = {});
 
     void SetMode(int mode) override { choices_.Mode = mode; }
-    void SetDate1(const std::string& text) override { fields_.Date1 = text; }
-    void SetDayCount(const std::string& text) override { fields_.DayCount = text; }
-    void SetDate2(const std::string& text) override { fields_.Date2 = text; }
-    CalcFields Fields() const override { return fields_; }
+    void SetDate1(const std::string& text) override {
+        SettleFields();
+        fields_.Date1 = text;
+    }
+    void SetDayCount(const std::string& text) override {
+        SettleFields();
+        fields_.DayCount = text;
+    }
+    void SetDate2(const std::string& text) override {
+        SettleFields();
+        fields_.Date2 = text;
+    }
+    CalcFields Fields() const override {
+        SettleFields();
+        return fields_;
+    }
     CalcMessage Calculate() override;
     void ReportMessage(std::size_t sourceLine, const CalcMessage& message) override;
     bool CalculatePlain(const PlainBatchLine& line, std::string& out) override;
 
     const CalcChoices& Choices() const { return choices_; }
-    const CalcFields& CurrentFields() const { return fields_; }
+    const CalcFields& CurrentFields() const {
+        SettleFields();
+        return fields_;
+    }
 
   private:
+    // Puts the fields of the last line calculated in one go into fields_.
+    void SettleFields() const;
+
     CalcChoices choices_;
     kvCalendar& calendar_;
     MessageSink onMessage_;
-    CalcFields fields_;
+    bool plainRule_;  // whether lines in the usual form can be calculated in one go
+    unsigned plainFlags_;
+    mutable CalcFields fields_;
+    // The fields a line calculated in one go left, not yet in fields_.
+    mutable bool plainPending_ = false;
+    struct {
+        bool Between = false;
+        char Date1[10] = {}, Date2[10] = {}, Count[12] = {};
+        unsigned char CountLength = 0;
+    } plain_;
 };
 
 // The three heading lines and the closing line of a result table.

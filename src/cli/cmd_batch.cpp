@@ -1,5 +1,6 @@
 // kronvel-cli batch: the calculator's text-file batch over a file, as the results dialog shows it.
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -11,6 +12,10 @@
 #include "text/cp1251.h"
 
 namespace kv::cli {
+
+namespace {
+constexpr std::size_t kResultRoom = (std::size_t{1} << 20) + (std::size_t{1} << 16);
+}  // namespace
 
 int RunBatch(const std::vector<std::string>& args) {
     const ParsedArgs parsed =
@@ -38,6 +43,20 @@ int RunBatch(const std::vector<std::string>& args) {
     calendar.HolidayYesAutoSaveToFile = false;
     calendar.KeepYearFiles = true;
     NoteMissingYearFiles(calendar);
+    // A year looked at for a missing file is not looked at again, and most lines of a batch
+    // count within the same few years: those years need no second look.
+    calendar.AfterHolidayCount = [note = calendar.AfterHolidayCount, from = 0, to = -1](
+                                     int firstYear, int lastYear) mutable {
+        if (firstYear >= from && lastYear <= to) return;
+        note(firstYear, lastYear);
+        if (from > to || lastYear < from - 1 || firstYear > to + 1) {
+            from = firstYear;
+            to = lastYear;
+        } else {
+            from = std::min(from, firstYear);
+            to = std::max(to, lastYear);
+        }
+    };
     FieldsBatchCalculator calculator(
         choices, calendar, [file = FileLabel(file)](std::size_t line, const CalcMessage& message) {
             std::cerr << "kronvel-cli: " << file << ": строка " << line << ": "
@@ -47,6 +66,9 @@ int RunBatch(const std::vector<std::string>& args) {
     return StreamLines(
         file, out,
         [&batch](std::string_view line, std::string_view, std::string& result) {
+            // The results go out in blocks of about a megabyte: room for one at once, rather
+            // than a buffer grown (and moved) step by step.
+            if (result.capacity() < kResultRoom) result.reserve(kResultRoom);
             batch.Line(line, result);
         },
         [&batch](std::string_view, std::string& result) { batch.Finish(result); },

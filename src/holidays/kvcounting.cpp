@@ -67,7 +67,7 @@ struct kvCalendar::Impl final : RunningCounts::Source {
 
     explicit Impl(kvCalendar& c)
         : prepared(c.PrepareCount()),
-          years(c.ReadOnly && c.KeepYearFiles ? KeptYears(c) : ownYears),
+          years(c.ReadOnly && c.KeepYearFiles ? KeptYears(c) : ownYears.emplace()),
           cal(c),
           shownYear(c.Year()),
           shownMonth(c.Month()),
@@ -121,10 +121,27 @@ struct kvCalendar::Impl final : RunningCounts::Source {
         return file;
     }
 
+    // The shown year's file, read now unless the count read it already.
+    const YearFile& ShownFile();
+
+    // Whether the shown month stands as the kept file of its year has it, with nothing unsaved:
+    // putting it back after a count would change nothing (AdoptSameYear would find the same
+    // lines and marks).
+    bool ShownAsKept(const YearFile& file) const {
+        return file.Ok && !cal.listUnreadable_ && cal.sameLines_ == &file.Lines &&
+               cal.loadedYear_ == shownYear && cal.loadedMonth_ == shownMonth &&
+               cal.pending_.empty() &&
+               cal.diskMarks_[static_cast<std::size_t>(shownMonth)] == cal.monthMarks_ &&
+               file.Stamp == cal.loadedStamp_ && file.Path == cal.loadedPath_;
+    }
+
     // Puts the display back the way a walk there and back leaves it.
     void Finish() {
         cal.counting_ = false;
-        if (left) {
+        if (left && Kept() && ShownAsKept(ShownFile())) {
+            cal.lastError_ = ShownFile().Error;
+            cal.Repaint();
+        } else if (left) {
             Year(shownYear);  // read now unless the count read it already
             YearFile& file = years.at(shownYear);
             const auto y = static_cast<u16>(shownYear), m = static_cast<u16>(shownMonth);
@@ -148,7 +165,7 @@ struct kvCalendar::Impl final : RunningCounts::Source {
         cal.countError_ = error;
     }
 
-    bool Kept() const { return &years != &ownYears; }
+    bool Kept() const { return !ownYears.has_value(); }
 
     const YearMarks* YearHolidays(int year) override {
         const YearFile& file = Year(year);
@@ -180,8 +197,8 @@ struct kvCalendar::Impl final : RunningCounts::Source {
         return true;
     }
 
-    const bool prepared;  // first of all: PrepareCount
-    YearMap ownYears;
+    const bool prepared;              // first of all: PrepareCount
+    std::optional<YearMap> ownYears;  // a count that keeps nothing has its own
     YearMap& years;
     kvCalendar& cal;
     const int shownYear;
@@ -198,6 +215,9 @@ struct kvCalendar::YearCache {
     std::unique_ptr<RunningCounts> Running;
     std::string Folder;  // the folder and extension the files were read with
     std::string Extension;
+    // The shown year's kept file, once a count has looked at it; null after files were dropped.
+    const Impl::YearFile* Shown = nullptr;
+    int ShownYear = 0;
     // When the kept files were last compared with the folder, and the counts since.
     std::chrono::steady_clock::time_point Checked = std::chrono::steady_clock::now();
     unsigned CountsSinceCheck = 0;
@@ -218,6 +238,7 @@ kvCalendar::Impl::YearMap& kvCalendar::Impl::KeptYears(kvCalendar& c) {
     YearCache& cache = *c.yearCache_;
     if (cache.Folder != c.HolidayNameDirDays || cache.Extension != c.HolidayFileExtDays) {
         c.sameLines_ = nullptr;
+        cache.Shown = nullptr;
         cache.Years.clear();
         cache.Running.reset();
         cache.Folder = c.HolidayNameDirDays;
@@ -241,15 +262,28 @@ kvCalendar::Impl::YearMap& kvCalendar::Impl::KeptYears(kvCalendar& c) {
                     ++it;
                 }
             }
-            if (dropped) cache.Running.reset();
+            if (dropped) {
+                cache.Running.reset();
+                cache.Shown = nullptr;
+            }
         }
     }
     return cache.Years;
 }
 
+const kvCalendar::Impl::YearFile& kvCalendar::Impl::ShownFile() {
+    if (!Kept()) return Year(shownYear);
+    YearCache& cache = *cal.yearCache_;
+    if (!cache.Shown || cache.ShownYear != shownYear) {
+        cache.Shown = &Year(shownYear);
+        cache.ShownYear = shownYear;
+    }
+    return *cache.Shown;
+}
+
 RunningCounts* kvCalendar::Impl::Running() {
     if (!Kept() || shownUnreadable) return nullptr;
-    const YearFile& shown = Year(shownYear);
+    const YearFile& shown = ShownFile();
     if (!shown.Ok || shown.Months[shownMonth] != shownMarks) return nullptr;
     auto& running = cal.yearCache_->Running;
     if (!running) running = std::make_unique<RunningCounts>(MonthCounting{CountMask, CountedDays});
