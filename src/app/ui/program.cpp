@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QImageReader>
 #include <QLibraryInfo>
+#include <QPixmap>
 #include <QTranslator>
 
 #include "app/ui/aboutbox.h"
@@ -53,9 +56,16 @@ WindowDataDir ChooseWindowDataDir() {
 QIcon ProgramIcon() {
     static const bool registered = (InitAppIconResources(), true);
     (void)registered;
-    QIcon icon;  // Qt decodes each file as it is added; the window takes every size
-    for (int size : {16, 24, 32, 48, 64, 128, 256})
-        icon.addFile(QStringLiteral(":/kronvel/icon/%1.png").arg(size), QSize(size, size));
+    // Each file read as the PNG it is, with Qt's own reader: left to detect the format, the
+    // reader would first load every image plugin (JPEG, GIF, ICO) and ask it at each start.
+    // The window takes every size.
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QImageReader reader(QStringLiteral(":/kronvel/icon/%1.png").arg(size), "png");
+        reader.setAutoDetectImageFormat(false);
+        const QImage image = reader.read();
+        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
+    }
     return icon;
 }
 
