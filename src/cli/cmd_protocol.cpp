@@ -23,14 +23,10 @@ int RunProtocol(const std::vector<std::string>& args) {
     // The stored ServiceMethod plays no part here: only the option does.
     ProtocolEvaluator evaluator(parsed.Has("--calendar") ? ServiceMethod::Calendar
                                                          : ServiceMethod::Days365);
-    std::string kept;
     return StreamLines(
         parsed.Positional[0], out,
         [&](std::string_view line, std::string_view lineEnd, std::string& result) {
-            kept.assign(line);
-            if (!evaluator.Line(kept)) return;
-            result += kept;
-            result += lineEnd;
+            if (evaluator.Append(line, result)) result += lineEnd;
         },
         [&](std::string_view lineEnd, std::string& result) {
             for (const std::string& closing : evaluator.ClosingLines()) {

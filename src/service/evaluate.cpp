@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "text/cp1251.h"
@@ -88,82 +89,184 @@ YmdPeriod Wrap(const Ymd64& p) {
                      static_cast<std::int32_t>(p.D)};
 }
 
-YmdPeriod Magnitude(std::int32_t days) {
-    return DaysToYmd(days < 0 ? -days : days);
+// DaysToYmd, here where the evaluation of every line can have it without a call.
+inline YmdPeriod YmdOfDays(std::int32_t days) {
+    YmdPeriod p;
+    p.Years = days / 365;
+    const std::int32_t rest = days - 365 * p.Years;
+    p.Months = rest / 30;
+    p.Days = rest - 30 * p.Months;
+    if (p.Months == 12) {  // 360..364 days are a year, not twelve months
+        ++p.Years;
+        p.Months = 0;
+    }
+    return p;
 }
 
-// ---- the line's text, built by appending into one buffer (a protocol may have millions of
-// lines: no temporary texts per line)
+YmdPeriod Magnitude(std::int32_t days) {
+    return YmdOfDays(days < 0 ? -days : days);
+}
+
+// raw x coefficient rounded half to even (WeightDays).
+inline bool RoundWeighted(std::int64_t raw, double coefficient, std::int32_t& weighted) {
+    const double x = static_cast<double>(raw) * coefficient;
+    if (!std::isfinite(x)) return false;
+    const double below = std::floor(x);
+    const double fraction = x - below;
+    double r = below;
+    // A fraction of exactly one half leaves below far inside 64 bits: its parity is that of
+    // the whole number.
+    if (fraction > 0.5 || (fraction == 0.5 && (static_cast<std::int64_t>(below) & 1) != 0))
+        r = below + 1;
+    // Symmetric range, so that the magnitude of a weighted count is a count too.
+    if (r > static_cast<double>(kMax32) || r < -static_cast<double>(kMax32)) return false;
+    weighted = static_cast<std::int32_t>(r);
+    return true;
+}
+
+// ---- the line's text, written with plain pointers into a buffer kept between lines (a
+// protocol may have millions of lines: no temporary texts, no per-line allocation)
+
+struct DigitPairs {
+    char Text[200];
+    constexpr DigitPairs() : Text() {
+        for (int i = 0; i < 100; ++i) {
+            Text[2 * i] = static_cast<char>('0' + i / 10);
+            Text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs kDigitPairs;
+
+void PutPair(char* p, unsigned value) {
+    std::memcpy(p, kDigitPairs.Text + 2 * value, 2);
+}
+
+// The decimal digits of u, ending at end; returns where they start.
+char* DigitsBefore(char* end, std::uint64_t u) {
+    // The counts of a protocol fit in 32 bits, where division is cheaper.
+    for (; u > 0xFFFFFFFFULL; u /= 10) *--end = static_cast<char>('0' + u % 10);
+    auto small = static_cast<std::uint32_t>(u);
+    while (small >= 100) {
+        end -= 2;
+        PutPair(end, small % 100);
+        small /= 100;
+    }
+    if (small >= 10) {
+        end -= 2;
+        PutPair(end, small);
+    } else {
+        *--end = static_cast<char>('0' + small);
+    }
+    return end;
+}
 
 // value in decimal, padded on the left with pad to width, as IntToPadText writes it (a pad of
-// zeros goes before the sign too: "0-5"). Made in a small buffer and appended at once.
-void AppendPadded(std::string& out, std::int64_t value, int width, char pad) {
-    char text[48];
+// zeros goes before the sign too: "0-5"): any value.
+char* PutPaddedWide(char* p, std::int64_t value, int width, char pad) {
+    char text[24];
     char* const end = text + sizeof text;
-    char* p = end;
-    std::uint64_t u =
+    const std::uint64_t u =
         value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-    // The counts of a protocol fit in 32 bits, where division is cheaper.
-    for (; u > 0xFFFFFFFFULL; u /= 10) *--p = static_cast<char>('0' + u % 10);
-    auto small = static_cast<std::uint32_t>(u);
-    do {
-        *--p = static_cast<char>('0' + small % 10);
-        small /= 10;
-    } while (small != 0);
-    if (value < 0) *--p = '-';
-    while (end - p < width && p > text) *--p = pad;
-    out.append(p, end);
+    char* s = DigitsBefore(end, u);
+    if (value < 0) *--s = '-';
+    const auto length = static_cast<int>(end - s);
+    for (int k = length; k < width; ++k) *p++ = pad;
+    std::memcpy(p, s, static_cast<std::size_t>(length));
+    return p + length;
+}
+
+// The same, with the numbers of nearly every line (0 to 999,999 in at most 8 places) written
+// here at once.
+inline char* PutPadded(char* p, std::int64_t value, int width, char pad) {
+    if (value <= -1000000 || value >= 1000000 || width > 8)
+        return PutPaddedWide(p, value, width, pad);
+    const bool negative = value < 0;
+    auto v = static_cast<std::uint32_t>(negative ? -value : value);
+    const int digits = 1 + (v >= 10) + (v >= 100) + (v >= 1000) + (v >= 10000) + (v >= 100000);
+    const int length = digits + negative;
+    if (length < width) {
+        // Eight pad bytes at once: the digits and what follows write over the rest, and every
+        // buffer written to has room beyond its text.
+        std::memset(p, pad, 8);
+        p += width - length;
+    }
+    if (negative) *p++ = '-';
+    char* e = p + digits;
+    while (v >= 100) {
+        e -= 2;
+        PutPair(e, v % 100);
+        v /= 100;
+    }
+    if (v >= 10)
+        PutPair(e - 2, v);
+    else
+        e[-1] = static_cast<char>('0' + v);
+    return p + digits;
+}
+
+char* PutText(char* p, std::string_view text) {
+    std::memcpy(p, text.data(), text.size());
+    return p + text.size();
 }
 
 // text padded on the left with blanks to width, as PadText does.
-void AppendPaddedText(std::string& out, std::string_view text, std::size_t width) {
-    if (text.size() < width) out.append(width - text.size(), ' ');
-    out.append(text);
+char* PutPaddedText(char* p, std::string_view text, std::size_t width) {
+    for (std::size_t k = text.size(); k < width; ++k) *p++ = ' ';
+    return PutText(p, text);
 }
 
 // The column form "   5/03/07" (YmdColumnText).
-void AppendColumn(std::string& out, const YmdPeriod& p) {
-    AppendPadded(out, p.Years, 4, ' ');
-    out += '/';
-    AppendPadded(out, p.Months, 2, '0');
-    out += '/';
-    AppendPadded(out, p.Days, 2, '0');
+char* PutColumn(char* p, const YmdPeriod& period) {
+    p = PutPadded(p, period.Years, 4, ' ');
+    *p++ = '/';
+    p = PutPadded(p, period.Months, 2, '0');
+    *p++ = '/';
+    return PutPadded(p, period.Days, 2, '0');
 }
 
 // "5/03/07" (YmdToText).
-void AppendYmdText(std::string& out, const YmdPeriod& p) {
-    AppendPadded(out, p.Years, 0, ' ');
-    out += '/';
-    AppendPadded(out, p.Months, 2, '0');
-    out += '/';
-    AppendPadded(out, p.Days, 2, '0');
+char* PutYmdText(char* p, const YmdPeriod& period) {
+    p = PutPadded(p, period.Years, 0, ' ');
+    *p++ = '/';
+    p = PutPadded(p, period.Months, 2, '0');
+    *p++ = '/';
+    return PutPadded(p, period.Days, 2, '0');
 }
 
 // dd.mm.yyyy, or "00.00.0000" for a date that is none (ProtocolDateText).
-void AppendDate(std::string& out, const Date& d) {
-    if (CheckDate(d.Year, d.Month, d.Day) != kDateValid) {
-        out += "00.00.0000";
-        return;
+char* PutDate(char* p, const Date& d) {
+    if (CheckDate(d.Year, d.Month, d.Day) != kDateValid) return PutText(p, "00.00.0000");
+    PutPair(p, d.Day);
+    p[2] = '.';
+    PutPair(p + 3, d.Month);
+    p[5] = '.';
+    if (d.Year < 10000) {
+        PutPair(p + 6, d.Year / 100u);
+        PutPair(p + 8, d.Year % 100u);
+        return p + 10;
     }
-    AppendPadded(out, d.Day, 2, '0');
-    out += '.';
-    AppendPadded(out, d.Month, 2, '0');
-    out += '.';
-    AppendPadded(out, d.Year, 4, '0');
+    return PutPadded(p + 6, d.Year, 4, '0');
+}
+
+// A date as PutDate writes it: its text when that was read in the usual form dd.mm.yyyy (which
+// reads only dates that are valid, and writes them back as they stand).
+char* PutDateAsRead(char* p, const Date& d, std::string_view plainText) {
+    return plainText.empty() ? PutDate(p, d) : PutText(p, plainText);
 }
 
 // FormatDateLine: " ", the number in 4, two blanks, the dates, the coefficient in 6, ":>".
-void AppendDateLine(std::string& out, std::int32_t number, const Date& start, const Date& end,
-                    std::string_view coefficient) {
-    out += ' ';
-    AppendPadded(out, number, 4, ' ');
-    out += "  ";
-    AppendDate(out, start);
-    out += "  ";
-    AppendDate(out, end);
-    out += ' ';
-    AppendPaddedText(out, coefficient, 6);
-    out += ":>";
+char* PutDateLine(char* p, std::int32_t number, const Date& start, std::string_view startText,
+                  const Date& end, std::string_view endText, std::string_view coefficient) {
+    *p++ = ' ';
+    p = PutPadded(p, number, 4, ' ');
+    p = PutText(p, "  ");
+    p = PutDateAsRead(p, start, startText);
+    p = PutText(p, "  ");
+    p = PutDateAsRead(p, end, endText);
+    *p++ = ' ';
+    p = PutPaddedText(p, coefficient, 6);
+    return PutText(p, ":>");
 }
 
 const std::string& RawDaysText() {
@@ -172,18 +275,28 @@ const std::string& RawDaysText() {
 }
 
 // " [<length> из расчета дней=<raw>]" after a line whose coefficient is not 1 or -1.
-void AppendRawBracket(std::string& out, const YmdPeriod& length, std::int32_t raw) {
-    out += " [";
-    AppendYmdText(out, length);
-    out += RawDaysText();
-    AppendPadded(out, raw, 0, ' ');
-    out += ']';
+char* PutRawBracket(char* p, const YmdPeriod& length, std::int32_t raw) {
+    p = PutText(p, " [");
+    p = PutYmdText(p, length);
+    p = PutText(p, RawDaysText());
+    p = PutPadded(p, raw, 0, ' ');
+    *p++ = ']';
+    return p;
+}
+
+// The most a rebuilt line adds to the texts it copies from its source line: the numbers, the
+// dates, the columns and the bracket, with room to spare.
+constexpr std::size_t kRebuiltMost = 256;
+
+// A kept buffer with room for at least size bytes, for the pointer writes above.
+char* Room(std::string& buffer, std::size_t size) {
+    if (buffer.size() < size) buffer.resize(std::max(size, 2 * buffer.size()));
+    return buffer.data();
 }
 
 std::string ColumnText(const YmdPeriod& p) {
-    std::string text;
-    AppendColumn(text, p);
-    return text;
+    char text[64];
+    return std::string(text, PutColumn(text, p));
 }
 
 // ---- the fields of a line: maximal runs of characters that are not separators, found in one
@@ -213,12 +326,13 @@ struct Fields {
     }
 };
 
-// The first kMost fields of text.
-Fields SplitFields(std::string_view text, const SeparatorTable& separators) {
+// The first `most` fields of text (at most kMost): the rest of the line is not looked at.
+Fields SplitFields(std::string_view text, const SeparatorTable& separators,
+                   int most = Fields::kMost) {
     Fields f;
     std::size_t i = 0;
     const std::size_t size = text.size();
-    while (i < size && f.Count < Fields::kMost) {
+    while (i < size && f.Count < most) {
         while (i < size && separators.Is[static_cast<unsigned char>(text[i])]) ++i;
         const std::size_t start = i;
         while (i < size && !separators.Is[static_cast<unsigned char>(text[i])]) ++i;
@@ -227,9 +341,69 @@ Fields SplitFields(std::string_view text, const SeparatorTable& separators) {
     return f;
 }
 
+// ParseInt32, with the common field of up to nine digits read at once.
+bool ReadInt32(std::string_view text, std::int32_t& value) {
+    if (text.empty() || text.size() > 9) return ParseInt32(text, value);
+    std::int32_t v = 0;
+    for (const char c : text) {
+        const auto digit = static_cast<unsigned>(c - '0');
+        if (digit > 9) return ParseInt32(text, value);
+        v = v * 10 + static_cast<std::int32_t>(digit);
+    }
+    value = v;
+    return true;
+}
+
 bool ReadInt(const Fields& fields, int n, std::int32_t& value) {
     std::string_view field;
-    return fields.Get(n, field) && ParseInt32(field, value);
+    return fields.Get(n, field) && ReadInt32(field, value);
+}
+
+// ParseNumber, with a coefficient of the usual form ([+-]digits[.digits], at most 15 digits)
+// read here: its digits as a whole number divided by a power of ten, both exact in a double,
+// give the correctly rounded value, the one ParseNumber reads.
+bool ReadCoefficient(std::string_view text, double& value) {
+    // The four an entry writes first.
+    if (text.size() == 4 && (text[0] == '+' || text[0] == '-') && text[1] == '1' &&
+        text[2] == '.' && (text[3] == '0' || text[3] == '5')) {
+        value = text[3] == '0' ? 1.0 : 1.5;
+        if (text[0] == '-') value = -value;
+        return true;
+    }
+    constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    const std::size_t size = text.size();
+    const bool negative = size > 0 && text[0] == '-';
+    if (size > 0 && (text[0] == '+' || text[0] == '-')) ++i;
+    std::uint64_t digits = 0;
+    int count = 0, fraction = -1;
+    for (; i < size; ++i) {
+        const auto digit = static_cast<unsigned>(text[i] - '0');
+        if (digit <= 9) {
+            digits = digits * 10 + digit;
+            ++count;
+            if (fraction >= 0) ++fraction;
+        } else if (text[i] == '.' && fraction < 0 && count > 0) {
+            fraction = 0;
+        } else {
+            return ParseNumber(text, &value);
+        }
+    }
+    if (count == 0 || fraction == 0 || count > 15) return ParseNumber(text, &value);
+    double v = static_cast<double>(digits);
+    if (fraction > 0) v /= kTens[fraction];
+    value = negative ? -v : v;
+    return true;
+}
+
+// WeightDays, with the coefficients 1 and -1 taken at once.
+bool Weight(std::int64_t raw, double coefficient, std::int32_t& weighted) {
+    if ((coefficient == 1.0 || coefficient == -1.0) && raw >= 0 && raw <= kMax32) {
+        weighted = static_cast<std::int32_t>(coefficient > 0 ? raw : -raw);
+        return true;
+    }
+    return RoundWeighted(raw, coefficient, weighted);
 }
 
 std::int64_t DateKey(const Date& d) {
@@ -243,70 +417,147 @@ struct LineSink {
     PeriodOverlaps* Overlaps = nullptr;
 };
 
-// A date line: number, start date, end date, coefficient; whatever follows is an earlier result.
-bool EvaluateDateLine(std::string_view text, const LineSink& sink, std::string& rebuilt) {
-    const Fields fields = SplitFields(text, FieldSeparatorTable());
-    std::int32_t number = 0;
-    std::string_view startText, endText, coeffText;
-    Date start, end;
-    double coefficient = 0;
-    if (!ReadInt(fields, 1, number) || !fields.Get(2, startText) || !fields.Get(3, endText) ||
-        !fields.Get(4, coeffText) || !TextToDate(startText, start) || !TextToDate(endText, end) ||
-        !ParseNumber(coeffText, &coefficient) || DateKey(end) < DateKey(start))
+// The usual form of a date, "dd.mm.yyyy" at t, read as TextToDate reads it; false for a text
+// of another form or no date.
+bool ReadPlainDate(const char* t, Date& date) {
+    const auto digit = [t](int i) { return static_cast<unsigned>(t[i] - '0'); };
+    if (t[2] != '.' || t[5] != '.' || digit(0) > 9 || digit(1) > 9 || digit(3) > 9 ||
+        digit(4) > 9 || digit(6) > 9 || digit(7) > 9 || digit(8) > 9 || digit(9) > 9)
         return false;
+    const unsigned day = digit(0) * 10 + digit(1);
+    const unsigned month = digit(3) * 10 + digit(4);
+    const unsigned year = digit(6) * 1000 + digit(7) * 100 + digit(8) * 10 + digit(9);
+    if (month < 1 || month > 12 || day < 1 ||
+        static_cast<int>(day) > MonthLength(static_cast<int>(year), static_cast<int>(month)))
+        return false;
+    date = Date{static_cast<u16>(year), static_cast<u16>(month), static_cast<u16>(day)};
+    return true;
+}
+
+// The four fields a date line is read by.
+struct DateLineFields {
+    std::int32_t Number = 0;
+    Date Start, End;
+    std::string_view Coefficient;
+    // The dates' texts where they were read in the usual form; empty otherwise.
+    std::string_view StartText, EndText;
+};
+
+// A date line in the form an entry writes it, the number's digits, two blanks, a date, two
+// blanks, a date, blanks and the coefficient ("1  01.01.2000  31.12.2000   +1.0:>..."), read at
+// its places: exactly the fields that the general reading below finds in such a line, without
+// looking for them. False for any other form (and for dates that are none), which the general
+// reading then takes.
+bool ReadEntryForm(std::string_view text, DateLineFields& f) {
+    std::size_t n = 0;
+    std::int32_t number = 0;
+    for (; n < text.size() && n < 9; ++n) {
+        const auto digit = static_cast<unsigned>(text[n] - '0');
+        if (digit > 9) break;
+        number = number * 10 + static_cast<std::int32_t>(digit);
+    }
+    if (n == 0 || text.size() < n + 26) return false;
+    const char* const t = text.data() + n;
+    if (t[0] != ' ' || t[1] != ' ' || t[12] != ' ' || t[13] != ' ' || t[24] != ' ' ||
+        !ReadPlainDate(t + 2, f.Start) || !ReadPlainDate(t + 14, f.End))
+        return false;
+    const SeparatorTable& separators = FieldSeparatorTable();
+    std::size_t i = n + 25;
+    while (i < text.size() && text[i] == ' ') ++i;
+    const std::size_t start = i;
+    while (i < text.size() && !separators.Is[static_cast<unsigned char>(text[i])]) ++i;
+    if (i == start) return false;
+    f.Number = number;
+    f.Coefficient = text.substr(start, i - start);
+    f.StartText = std::string_view(t + 2, 10);
+    f.EndText = std::string_view(t + 14, 10);
+    return true;
+}
+
+// TextToDate, with the usual form read at once.
+bool ReadDate(std::string_view t, Date& date) {
+    if (t.size() == 10 && ReadPlainDate(t.data(), date)) return true;
+    return TextToDate(t, date);
+}
+
+bool ReadDateLineFields(std::string_view text, DateLineFields& f) {
+    if (ReadEntryForm(text, f)) return true;
+    const Fields fields = SplitFields(text, FieldSeparatorTable(), 4);
+    std::string_view startText, endText;
+    return ReadInt(fields, 1, f.Number) && fields.Get(2, startText) && fields.Get(3, endText) &&
+           fields.Get(4, f.Coefficient) && ReadDate(startText, f.Start) && ReadDate(endText, f.End);
+}
+
+// A date line: number, start date, end date, coefficient; whatever follows is an earlier result.
+// The rebuilt line is appended to out.
+bool EvaluateDateLine(std::string_view text, const LineSink& sink, std::string& rebuilt,
+                      std::string& out) {
+    DateLineFields f;
+    double coefficient = 0;
+    if (!ReadDateLineFields(text, f) || !ReadCoefficient(f.Coefficient, coefficient) ||
+        DateKey(f.End) < DateKey(f.Start))
+        return false;
+    const std::int32_t number = f.Number;
+    const Date& start = f.Start;
+    const Date& end = f.End;
+    const std::string_view coeffText = f.Coefficient;
     if (coefficient == 0) coefficient = 1.0;
-    std::int32_t between = 0;
-    const bool counted = DaysBetween(start, end, between);
-    const std::int64_t raw = counted ? std::int64_t{between} + 1 : 0;
+    // DaysBetween of two valid dates (both readers give only such): no count before 1583.
+    const bool counted = start.Year >= GregorianFirstYear && end.Year >= GregorianFirstYear;
+    const DayNumber first = counted ? DateToDayNumber(start) : 0;
+    const DayNumber last = counted ? DateToDayNumber(end) : 0;
+    const std::int64_t raw = counted ? std::int64_t{last} - first + 1 : 0;
     std::int32_t weighted = 0;
-    if (!WeightDays(raw, coefficient, weighted)) return false;
-    rebuilt.clear();
+    if (!Weight(raw, coefficient, weighted)) return false;
+    char* const begin = Room(rebuilt, kRebuiltMost + coeffText.size());
+    char* p = begin;
     if (sink.Method == ServiceMethod::Calendar) {
         // The calendar length in 30-day amounts, weighted as the day count is (Order No. 585н,
         // point 21); a date before 1583 counts nothing, as its day count does not.
         YmdPeriod length;
         if (counted && !CalendarLength(start, end, length)) return false;
         std::int32_t amount = 0;
-        if (!WeightDays(ThirtyDayAmount(length), coefficient, amount)) return false;
+        if (!Weight(ThirtyDayAmount(length), coefficient, amount)) return false;
         if (!sink.Totals.CountAmount(weighted, amount)) return false;
-        if (counted && coefficient > 0 && sink.Overlaps)
-            sink.Overlaps->Add(number, DateToDayNumber(start), DateToDayNumber(end));
-        AppendDateLine(rebuilt, number, start, end, coeffText);
-        rebuilt += ' ';
-        AppendPadded(rebuilt, weighted, 6, ' ');
-        rebuilt += "  ";
-        AppendColumn(rebuilt, AmountToYmd(amount));
+        if (counted && coefficient > 0 && sink.Overlaps) sink.Overlaps->Add(number, first, last);
+        p = PutDateLine(p, number, start, f.StartText, end, f.EndText, coeffText);
+        *p++ = ' ';
+        p = PutPadded(p, weighted, 6, ' ');
+        p = PutText(p, "  ");
+        p = PutColumn(p, AmountToYmd(amount));
         if (std::fabs(coefficient) != 1.0)
-            AppendRawBracket(rebuilt, length, static_cast<std::int32_t>(raw));
-        return true;
+            p = PutRawBracket(p, length, static_cast<std::int32_t>(raw));
+    } else {
+        if (!sink.Totals.Count(weighted, Magnitude(weighted), coefficient > 0)) return false;
+        p = PutDateLine(p, number, start, f.StartText, end, f.EndText, coeffText);
+        *p++ = ' ';
+        p = PutPadded(p, weighted, 6, ' ');
+        p = PutText(p, "  ");
+        p = PutColumn(p, YmdOfDays(weighted));
+        if (std::fabs(coefficient) != 1.0) {
+            const auto rawDays = static_cast<std::int32_t>(raw);
+            p = PutRawBracket(p, YmdOfDays(rawDays), rawDays);
+        }
     }
-    if (!sink.Totals.Count(weighted, Magnitude(weighted), coefficient > 0)) return false;
-    AppendDateLine(rebuilt, number, start, end, coeffText);
-    rebuilt += ' ';
-    AppendPadded(rebuilt, weighted, 6, ' ');
-    rebuilt += "  ";
-    AppendColumn(rebuilt, DaysToYmd(weighted));
-    if (std::fabs(coefficient) != 1.0) {
-        const auto rawDays = static_cast<std::int32_t>(raw);
-        AppendRawBracket(rebuilt, DaysToYmd(rawDays), rawDays);
-    }
+    out.append(begin, static_cast<std::size_t>(p - begin));
     return true;
 }
 
 // A ready period: "!" number, two date columns (kept as they are), coefficient (only its sign
-// counts), an earlier day count, and years/months/days.
-bool EvaluateReadyLine(std::string_view text, const LineSink& sink, std::string& rebuilt) {
+// counts), an earlier day count, and years/months/days. The rebuilt line is appended to out.
+bool EvaluateReadyLine(std::string_view text, const LineSink& sink, std::string& rebuilt,
+                       std::string& out) {
     // The "!" reads as a blank: the fields start after it.
     const Fields fields = SplitFields(text.substr(1), FieldSeparatorTable());
     std::int32_t number = 0;
     std::string_view column1, column2, coeffText, period;
     double coefficient = 0;
     if (!ReadInt(fields, 1, number) || !fields.Get(2, column1) || !fields.Get(3, column2) ||
-        !fields.Get(4, coeffText) || !ParseNumber(coeffText, &coefficient) ||
+        !fields.Get(4, coeffText) || !ReadCoefficient(coeffText, coefficient) ||
         !fields.Get(6, period))
         return false;
     static const SeparatorTable slash{'/'};
-    const Fields parts = SplitFields(period, slash);
+    const Fields parts = SplitFields(period, slash, 3);
     std::int32_t ymd[3] = {0, 0, 0};
     for (int n = 1; n <= 3; ++n)
         if (!ReadInt(parts, n, ymd[n - 1])) return false;
@@ -321,39 +572,48 @@ bool EvaluateReadyLine(std::string_view text, const LineSink& sink, std::string&
     } else if (!sink.Totals.Count(add ? days : -days, p, add)) {
         return false;
     }
-    rebuilt.assign(1, '!');
-    AppendPadded(rebuilt, number, 4, ' ');
-    rebuilt += "  ";
-    AppendPaddedText(rebuilt, column1, 10);
-    rebuilt += "  ";
-    AppendPaddedText(rebuilt, column2, 10);
-    rebuilt += "   ";
-    rebuilt += coeffText;
-    rebuilt += ":> ";
-    AppendPadded(rebuilt, days, 6, ' ');
-    rebuilt += "  ";
-    AppendColumn(rebuilt, p);
+    char* const begin =
+        Room(rebuilt, kRebuiltMost + column1.size() + column2.size() + coeffText.size());
+    char* w = begin;
+    *w++ = '!';
+    w = PutPadded(w, number, 4, ' ');
+    w = PutText(w, "  ");
+    w = PutPaddedText(w, column1, 10);
+    w = PutText(w, "  ");
+    w = PutPaddedText(w, column2, 10);
+    w = PutText(w, "   ");
+    w = PutText(w, coeffText);
+    w = PutText(w, ":> ");
+    w = PutPadded(w, days, 6, ' ');
+    w = PutText(w, "  ");
+    w = PutColumn(w, p);
+    out.append(begin, static_cast<std::size_t>(w - begin));
     return true;
 }
 
 // An unreadable date line loses what follows its ":>" and gets "  Error"; one without ":>"
 // (a heading, a comment) stays as it is. The whole tail goes, however long, so that a second
 // evaluation finds the same line.
-std::string MarkDateLine(const std::string& stored) {
+void AppendMarkedDateLine(std::string_view stored, std::string& out) {
     const auto at = stored.find(":>");
-    if (at == std::string::npos) return stored;
-    return stored.substr(0, at + 2) + "  Error";
+    if (at == std::string_view::npos) {
+        out += stored;
+        return;
+    }
+    out += stored.substr(0, at + 2);
+    out += "  Error";
 }
 
 // The mark must never join what precedes it into one of the texts that the clean-up of the
 // next evaluation deletes: a line ending in "<---" would become "<---->Error". A line that ends
 // in "-" therefore gets a blank before the mark; the same line marked again finds the mark after
 // that blank and keeps it.
-std::string MarkReadyLine(const std::string& stored) {
+void AppendMarkedReadyLine(std::string_view stored, std::string& out) {
     const auto at = stored.find("->Error");
-    std::string marked = at == std::string::npos ? stored : stored.substr(0, at);
-    if (!marked.empty() && marked.back() == '-') marked += ' ';
-    return marked + "->Error";
+    const std::string_view kept = at == std::string_view::npos ? stored : stored.substr(0, at);
+    out += kept;
+    if (!kept.empty() && kept.back() == '-') out += ' ';
+    out += "->Error";
 }
 
 // Lines written by an earlier evaluation (and any line of the user's that looks like them):
@@ -382,18 +642,40 @@ bool ContainsUpper(std::string_view line, const std::string& upper) {
     return false;
 }
 
+// Whether the line holds a "<" or a byte from 0xC0 on (every Cyrillic letter): a line without
+// either, as nearly every period line is, holds none of the texts below. Eight bytes at a time.
+bool HasLessOrCyrillic(std::string_view line) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = kOnes * 0x80;
+    const auto word = [](const char* at) {
+        std::uint64_t w;
+        std::memcpy(&w, at, 8);
+        const std::uint64_t less = w ^ (kOnes * '<');
+        return (w & (w << 1) & kHigh) != 0 || ((less - kOnes) & ~less & kHigh) != 0;
+    };
+    const std::size_t size = line.size();
+    if (size < 8) {
+        for (const char c : line)
+            if (c == '<' || static_cast<unsigned char>(c) >= 0xC0) return true;
+        return false;
+    }
+    for (std::size_t i = 0; i + 8 <= size; i += 8)
+        if (word(line.data() + i)) return true;
+    // The last eight bytes, which may overlap the words already looked at.
+    return word(line.data() + size - 8);
+}
+
 bool IsOldResultLine(std::string_view line) {
     static const std::string kResult = KV_TEXT("РЕЗУЛЬТАТ");
     static const std::string kNote = KV_TEXT("ВНИМАНИЕ! ЕСЛИ *");
+    if (!HasLessOrCyrillic(line)) return false;
     if (line.find("<----") != std::string_view::npos) return true;
     // Both texts start with a Cyrillic letter (bytes from 0xC0 on in either case): a line
-    // without one, as every period line is, holds neither.
+    // without one holds neither.
     if (std::none_of(line.begin(), line.end(),
                      [](char c) { return static_cast<unsigned char>(c) >= 0xC0; }))
         return false;
     return ContainsUpper(line, kResult) || ContainsUpper(line, kNote);
 }
-
 }  // namespace
 
 const CharSet& ProtocolFieldSeparators() {
@@ -420,16 +702,7 @@ bool TrySubYmd(const YmdPeriod& a, const YmdPeriod& b, YmdPeriod& result) {
 }
 
 bool WeightDays(std::int64_t raw, double coefficient, std::int32_t& weighted) {
-    const double x = static_cast<double>(raw) * coefficient;
-    if (!std::isfinite(x)) return false;
-    const double below = std::floor(x);
-    const double fraction = x - below;
-    double r = below;
-    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(below, 2.0) != 0)) r = below + 1;
-    // Symmetric range, so that the magnitude of a weighted count is a count too.
-    if (r > static_cast<double>(kMax32) || r < -static_cast<double>(kMax32)) return false;
-    weighted = static_cast<std::int32_t>(r);
-    return true;
+    return RoundWeighted(raw, coefficient, weighted);
 }
 
 bool ServiceTotals::CountAmount(std::int64_t days, std::int64_t amount) {
@@ -475,40 +748,50 @@ std::string CalendarResultLine(std::int32_t totalDays, std::int32_t amount) {
 }
 
 namespace {
-// rebuilt is a buffer kept between lines, so that a streamed protocol allocates nothing for its
-// common lines.
-void EvaluateKeptLine(std::string& stored, const LineSink& sink, std::string& rebuilt) {
+// Appends the evaluated form of stored to out and returns true, or returns false when the line
+// stays as it is (a comment, a line taken out) and appends nothing. rebuilt is a buffer kept
+// between lines, so that a streamed protocol allocates nothing for its common lines.
+bool EvaluateLineInto(std::string_view stored, const LineSink& sink, std::string& rebuilt,
+                      std::string& out) {
     std::string_view text = stored;
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
     const char first = text.empty() ? '*' : text.front();
-    if (first == '\'' || first == '*' || first == ';') {
-        // a comment or a line taken out of the count: left as it is
-    } else if (first == '!') {
-        if (EvaluateReadyLine(text, sink, rebuilt))
-            stored.assign(rebuilt);
-        else
-            stored = MarkReadyLine(stored);
-    } else {
-        if (EvaluateDateLine(text, sink, rebuilt))
-            stored.assign(rebuilt);
-        else
-            stored = MarkDateLine(stored);
+    if (first == '\'' || first == '*' || first == ';') return false;
+    if (first == '!') {
+        if (!EvaluateReadyLine(text, sink, rebuilt, out)) AppendMarkedReadyLine(stored, out);
+    } else if (!EvaluateDateLine(text, sink, rebuilt, out)) {
+        AppendMarkedDateLine(stored, out);
     }
+    return true;
+}
+
+// The same for a line kept as a text of its own.
+void EvaluateKeptLine(std::string& stored, const LineSink& sink, std::string& rebuilt,
+                      std::string& scratch) {
+    scratch.clear();
+    if (EvaluateLineInto(stored, sink, rebuilt, scratch)) stored.assign(scratch);
 }
 }  // namespace
 
 bool EvaluateProtocolLine(std::string& line, ServiceTotals& totals) {
     if (IsOldResultLine(line)) return false;
-    thread_local std::string rebuilt;
-    EvaluateKeptLine(line, LineSink{ServiceMethod::Days365, totals, nullptr}, rebuilt);
+    thread_local std::string rebuilt, scratch;
+    EvaluateKeptLine(line, LineSink{ServiceMethod::Days365, totals, nullptr}, rebuilt, scratch);
     return true;
 }
 
 bool ProtocolEvaluator::Line(std::string& line) {
     anyLine_ = true;
     if (IsOldResultLine(line)) return false;
-    EvaluateKeptLine(line, LineSink{method_, totals_, &overlaps_}, rebuilt_);
+    EvaluateKeptLine(line, LineSink{method_, totals_, &overlaps_}, rebuilt_, scratch_);
+    return true;
+}
+
+bool ProtocolEvaluator::Append(std::string_view line, std::string& out) {
+    anyLine_ = true;
+    if (IsOldResultLine(line)) return false;
+    if (!EvaluateLineInto(line, LineSink{method_, totals_, &overlaps_}, rebuilt_, out)) out += line;
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
-
+#include <string_view>
 #include <vector>
 
 #include "calendar/datetext.h"
@@ -87,6 +87,10 @@ class ProtocolEvaluator {
     // False for a line that an earlier evaluation added (it is dropped); otherwise the line is
     // evaluated in place and its period counted.
     bool Line(std::string& line);
+    // The same for a line that is only read: its evaluated form (or the line itself, when it
+    // stays as it is) is appended to out, and true returned; false and nothing appended for a
+    // line that an earlier evaluation added.
+    bool Append(std::string_view line, std::string& out);
     // The protocol had lines, though none reached Line (a caller that cleans up first).
     void NoteLines() { anyLine_ = true; }
     // The separator and the result line when any line was given (in calendar order then the
@@ -102,6 +106,7 @@ class ProtocolEvaluator {
     PeriodOverlaps overlaps_;
     bool anyLine_ = false;
     std::string rebuilt_;  // the line being rebuilt, kept for the next one
+    std::string scratch_;  // Line's result before it replaces the line
 };
 
 // One line of that evaluation, for callers that stream a protocol: false for a line that an

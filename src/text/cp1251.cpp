@@ -1,5 +1,6 @@
 #include "text/cp1251.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -86,18 +87,43 @@ void TextScan::Mark(Utf8Fault fault, char32_t c) {
 void TextScan::Feed(std::string_view bytes) {
     const std::size_t size = bytes.size();
     for (std::size_t i = 0; i < size;) {
-        // Runs of plain ASCII (no control character up to CR) change nothing but the count of
-        // bytes: they are passed eight at a time.
+        // Runs of plain ASCII and line ends (no other control character up to CR) change
+        // nothing but the counts of bytes and lines: they are passed eight at a time.
         if (pending_ == 0 && fed_ >= kUtf8Bom.size()) {
             constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = kOnes * 0x80;
+            // 0x80 in every byte of x that is zero, exactly.
+            const auto zeroBytes = [](std::uint64_t x) {
+                return ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
+            };
+            constexpr bool kLittle = std::endian::native == std::endian::little;
             std::size_t j = i;
+            bool afterCr = afterCr_;
             for (std::uint64_t w; j + 8 <= size; j += 8) {
                 std::memcpy(&w, bytes.data() + j, 8);
-                if ((w & kHigh) != 0 || ((w - kOnes * 0x0E) & ~w & kHigh) != 0) break;
+                if ((w & kHigh) != 0) break;
+                // Bytes below 0x0E (no carry: each byte is below 0x80).
+                const std::uint64_t controls = ~(w + kOnes * (0x80 - 0x0E)) & kHigh;
+                if (controls == 0) {
+                    afterCr = false;
+                    continue;
+                }
+                if (!kLittle) break;
+                const std::uint64_t cr = zeroBytes(w ^ (kOnes * '\r'));
+                const std::uint64_t lf = zeroBytes(w ^ (kOnes * '\n'));
+                if ((controls & ~(cr | lf)) != 0) break;
+                // CR LF, CR alone and LF alone each end a line: an LF counts unless a CR is
+                // just before it.
+                const std::uint64_t crBefore = (cr << 8) | (afterCr ? 0x80 : 0);
+                // (the count of bytes flagged in a mask: their flags summed in the top byte)
+                const auto count = [](std::uint64_t mask) {
+                    return static_cast<std::size_t>(((mask >> 7) * kOnes) >> 56);
+                };
+                line_ += count(cr) + count(lf & ~crBefore);
+                afterCr = (cr >> 63) != 0;
             }
             if (j > i) {
                 fed_ += j - i;
-                afterCr_ = false;
+                afterCr_ = afterCr;
                 i = j;
                 if (i == size) break;
             }
