@@ -18,6 +18,8 @@
 
 namespace kv {
 
+class RunningCounts;
+
 struct RgbColor {
     std::uint8_t R = 0, G = 0, B = 0;
     friend constexpr bool operator==(const RgbColor&, const RgbColor&) = default;
@@ -278,6 +280,14 @@ class kvCalendar : public MonthGrid {
                    Fast&& fast, Visit&& visit);
     struct Impl;  // one count: the holidays it sees, the year files it has read
     struct YearCache;
+    // A count over the kept year files that their running counts settle while the shown month
+    // stands as its kept file has it, with nothing unsaved: there is nothing to put back after
+    // it, so it runs without the walk's set-up. QuietRunning gives the running counts when a
+    // count may go that way (null: the long way); QuietFinish is what the long way's end does
+    // then.
+    struct QuietSource;
+    RunningCounts* QuietRunning();
+    void QuietFinish();
     std::shared_ptr<YearCache> yearCache_;  // the year files kept (KeepYearFiles)
     HolidayList holidayList_;  // the loaded year's lines with the unsaved changes in them
     HolidayList diskLines_;    // the loaded year's file as last read or written

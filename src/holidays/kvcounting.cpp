@@ -104,6 +104,13 @@ struct kvCalendar::Impl final : RunningCounts::Source {
     }
 
     const YearFile& Year(int year) {
+        return ReadYearFile(cal, years, year, year == shownYear || Kept(), readAny);
+    }
+
+    // A year's file from years, read into it first unless it is there; its lines and state
+    // are kept when asked.
+    static const YearFile& ReadYearFile(kvCalendar& cal, YearMap& years, int year, bool keep,
+                                        bool& readAny) {
         auto it = years.find(year);
         if (it != years.end()) return it->second;
         YearFile& file = years[year];
@@ -111,13 +118,13 @@ struct kvCalendar::Impl final : RunningCounts::Source {
         file.Path = cal.HolidayFilePath(static_cast<u16>(year));
         // A file the folder's list lacks is missing: no look-up.
         const bool there = cal.yearIndex_.MayExist(FileNameOf(file.Path));
-        if ((year == shownYear || Kept()) && there) file.Stamp = FileVersionOf(file.Path);
+        if (keep && there) file.Stamp = FileVersionOf(file.Path);
         const YearFileState state = cal.ReadYear(file.Path, year, there, lines, file.Error);
         readAny = true;
         file.Ok = state != YearFileState::Unreadable;
         file.Months = ReadYearMarks(lines, year);
         cal.WithPendingChanges(file.Path, file.Months);
-        if (year == shownYear || Kept()) file.Lines = std::move(lines);
+        if (keep) file.Lines = std::move(lines);
         return file;
     }
 
@@ -290,6 +297,43 @@ RunningCounts* kvCalendar::Impl::Running() {
     return running.get();
 }
 
+// The year files of a quiet count (below): the kept ones, read into the cache as a count
+// that keeps them reads them.
+struct kvCalendar::QuietSource final : RunningCounts::Source {
+    explicit QuietSource(kvCalendar& c) : cal(c) {}
+    const YearMarks* YearHolidays(int year) override {
+        const Impl::YearFile& file =
+            Impl::ReadYearFile(cal, cal.yearCache_->Years, year, true, readAny);
+        return file.Ok ? &file.Months : nullptr;
+    }
+    kvCalendar& cal;
+    bool readAny = false;
+};
+
+RunningCounts* kvCalendar::QuietRunning() {
+    if (!ReadOnly || !KeepYearFiles || !yearCache_ || !yearCache_->Running) return nullptr;
+    PrepareCount();
+    Impl::KeptYears(*this);  // the folder's files as they are now, a few times a second
+    const YearCache& cache = *yearCache_;
+    if (!cache.Running || !cache.Shown || cache.ShownYear != Year() || listUnreadable_ ||
+        !pending_.empty())
+        return nullptr;
+    // What the long way checks before it takes the running counts, and what it puts back
+    // after them: the shown month as its kept file has it.
+    const Impl::YearFile& shown = *cache.Shown;
+    const std::size_t month = Month();
+    if (!shown.Ok || shown.Months[month] != monthMarks_ || sameLines_ != &shown.Lines ||
+        loadedYear_ != Year() || loadedMonth_ != Month() || diskMarks_[month] != monthMarks_ ||
+        shown.Stamp != loadedStamp_ || shown.Path != loadedPath_)
+        return nullptr;
+    return cache.Running.get();
+}
+
+void kvCalendar::QuietFinish() {
+    lastError_ = yearCache_->Shown->Error;
+    Repaint();
+}
+
 // ---- counting
 
 void kvCalendar::CountedHolidayYears(int from, int to) const {
@@ -313,9 +357,23 @@ bool kvCalendar::AddDaysSkipping(unsigned flags, u16 year, u16 month, u16 day, s
     countError_.clear();
     if (const auto settled = SettledStep(year, month, day, n, result)) return *settled;
 
-    Impl count(*this);
     const Date from{year, month,
                     static_cast<u16>(std::clamp<int>(day, 1, MonthLength(year, month)))};
+    if (RunningCounts* running = year >= GregorianFirstYear ? QuietRunning() : nullptr) {
+        QuietSource source(*this);
+        counting_ = true;
+        const RunningCounts::Result r = running->Forward(flags, from, n, source, result);
+        counting_ = false;
+        if (r != RunningCounts::Result::Unreadable) {
+            QuietFinish();
+            if (r != RunningCounts::Result::Done) result = Date{};
+            if (r == RunningCounts::Result::Done && (flags & SkipHolidays))
+                CountedHolidayYears(year, result.Year);
+            return r == RunningCounts::Result::Done;
+        }
+        result = Date{};  // a year file on the way cannot be read: the long way tells which
+    }
+    Impl count(*this);
     bool found = false;
     if (count.SettledByRunning(&RunningCounts::Forward, year >= GregorianFirstYear, flags, from, n,
                                result, found)) {
@@ -414,13 +472,24 @@ bool kvCalendar::WalkRange(u16 year1, u16 month1, u16 day1, u16 year2, u16 month
     const int endYear = year2, endMonth = month2, endDay = day2;
     const int endKey = endYear * 100 + endMonth;
 
-    Impl count(*this);
     const Date first{year1, month1, day1}, last{year2, month2, day2};
-    if (RunningCounts* running = count.Running();
-        running && year1 >= GregorianFirstYear && day1 >= 1 && day1 <= MonthLength(year1, month1) &&
+    const bool runnable =
+        year1 >= GregorianFirstYear && day1 >= 1 && day1 <= MonthLength(year1, month1) &&
         day2 >= 1 && day2 <= MonthLength(year2, month2) &&
-        (year1 * 100 + month1) * 100 + day1 <= (year2 * 100 + month2) * 100 + day2 &&
-        fast(*running, first, last, count)) {
+        (year1 * 100 + month1) * 100 + day1 <= (year2 * 100 + month2) * 100 + day2;
+    if (RunningCounts* running = runnable ? QuietRunning() : nullptr) {
+        QuietSource source(*this);
+        counting_ = true;
+        const bool done = fast(*running, first, last, source);
+        counting_ = false;
+        if (done) {
+            QuietFinish();
+            return true;
+        }
+    }
+    Impl count(*this);
+    if (RunningCounts* running = count.Running();
+        running && runnable && fast(*running, first, last, count)) {
         count.left = true;
         count.Finish();
         return true;
@@ -462,7 +531,8 @@ bool kvCalendar::CountDaysInRange(u16 year1, u16 month1, u16 day1, u16 year2, u1
     counts = DayCounts{};
     const bool ok = WalkRange(
         year1, month1, day1, year2, month2, day2, true,
-        [&](RunningCounts& running, const Date& first, const Date& last, Impl& source) {
+        [&](RunningCounts& running, const Date& first, const Date& last,
+            RunningCounts::Source& source) {
             if (running.Count(first, last, source, counts) == RunningCounts::Result::Done)
                 return true;
             counts = DayCounts{};
@@ -481,7 +551,8 @@ bool kvCalendar::CountCountedDays(unsigned flags, u16 year1, u16 month1, u16 day
     count = 0;
     const bool ok = WalkRange(
         year1, month1, day1, year2, month2, day2, (flags & SkipHolidays) != 0,
-        [&](RunningCounts& running, const Date& first, const Date& last, Impl& source) {
+        [&](RunningCounts& running, const Date& first, const Date& last,
+            RunningCounts::Source& source) {
             if (running.CountCounted(flags, first, last, source, count) ==
                 RunningCounts::Result::Done)
                 return true;
@@ -500,7 +571,7 @@ bool kvCalendar::CountYearMonths(u16 year, std::array<DayCounts, 12>& months) {
     months = {};
     const bool ok = WalkRange(
         year, 1, 1, year, 12, 31, true,
-        [&](RunningCounts& running, const Date&, const Date&, Impl& source) {
+        [&](RunningCounts& running, const Date&, const Date&, RunningCounts::Source& source) {
             if (running.YearMonths(year, source, months) == RunningCounts::Result::Done)
                 return true;
             months = {};

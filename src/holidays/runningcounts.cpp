@@ -177,11 +177,18 @@ RunningCounts::Result RunningCounts::YearMonths(int year, Source& source,
 }
 
 // The first day whose running count reaches target (1 <= target <= the count built so far).
-RunningCounts::Result RunningCounts::Find(unsigned f, std::int64_t target, Date& result) {
+RunningCounts::Result RunningCounts::Find(unsigned f, std::int64_t target, Date& result,
+                                          int fromYear) {
     const auto& start = steps_[f].Start;
-    // start[i] < target <= start[i + 1]: the day is in year 1583 + i.
-    const auto it = std::lower_bound(start.begin(), start.end(), target);
-    const int year = kFirst + static_cast<int>(it - start.begin()) - 1;
+    // start[i] < target <= start[i + 1]: the day is in year 1583 + i. A step forward mostly
+    // ends in its own year or the next: looked for from there.
+    int year = fromYear;
+    if (year >= kFirst) {
+        while (start[static_cast<std::size_t>(year - kFirst + 1)] < target) ++year;
+    } else {
+        const auto it = std::lower_bound(start.begin(), start.end(), target);
+        year = kFirst + static_cast<int>(it - start.begin()) - 1;
+    }
     const auto& steps = Steps(year, f);
     const std::int64_t inYear = target - start[static_cast<std::size_t>(year - kFirst)];
     const int month =
@@ -205,7 +212,7 @@ RunningCounts::Result RunningCounts::Forward(unsigned flags, const Date& from, s
         ExtendSteps(f, built);
     }
     const bool found = steps_[f].Start.back() >= target;
-    if (found) Find(f, target, result);
+    if (found) Find(f, target, result, from.Year);  // start[from.Year] < target
     // Only a count that skips holidays looks at the year files on its way.
     if ((f & SkipHolidays) && !Readable(from.Year, found ? result.Year : kLast))
         return Result::Unreadable;

@@ -88,7 +88,9 @@ class RunningCounts {
     // The counts from 1.1.1583 up to and including the day (day 0: before the month).
     DayCounts Prefix(int year, int month, int day) const;
     bool Readable(int from, int to) const;  // every year file of from..to could be read
-    Result Find(unsigned f, std::int64_t target, Date& result);
+    // fromYear: a year whose running count lies below target, where the search starts (0:
+    // search them all).
+    Result Find(unsigned f, std::int64_t target, Date& result, int fromYear = 0);
 
     // Years without marks repeat: their counts depend only on the weekday of 1 January and on
     // whether the year is a leap year (14 shapes). They are worked out once per shape, which

@@ -134,5 +134,39 @@ TEST_F(RunningCounting, KeptYearFilesChangedOnDiskAreReadAgain) {
     EXPECT_TRUE(kept.IsHoliday(2));
 }
 
+// The shown month's marks held in memory (a mark made and not saved) count as the walk counts
+// them, before and after the mark, in a calendar that keeps its year files as in one that
+// does not.
+TEST_F(RunningCounting, KeptYearFilesSeeTheShownMonthsMarksInMemory) {
+    Write("YE2024.ckv", "01:> 1 2\r\n03:> 8\r\n");
+    kvCalendar walk(Date{2024, 1, 15}, Dir()), kept(Date{2024, 1, 15}, Dir());
+    for (kvCalendar* c : {&walk, &kept}) {
+        c->HolidayYesAutoSaveToFile = false;
+        c->ReadOnly = true;
+    }
+    kept.KeepYearFiles = true;
+    const unsigned flags = SkipSaturdays | SkipSundays | SkipHolidays;
+    const auto same = [&](int marks) {
+        SCOPED_TRACE(marks);
+        for (int i = 0; i < 3; ++i) {
+            std::int64_t want = -1, got = -2;
+            ASSERT_TRUE(walk.CountCountedDays(flags, 2024, 1, 1, 2024, 3, 31, want));
+            ASSERT_TRUE(kept.CountCountedDays(flags, 2024, 1, 1, 2024, 3, 31, got));
+            EXPECT_EQ(got, want);
+            Date stepWant, stepGot;
+            ASSERT_TRUE(walk.AddDaysSkipping(flags, 2024, 1, 1, 10, stepWant));
+            ASSERT_TRUE(kept.AddDaysSkipping(flags, 2024, 1, 1, 10, stepGot));
+            EXPECT_EQ(stepGot, stepWant);
+            EXPECT_EQ(kept.Holidays(), walk.Holidays());
+        }
+    };
+    same(0);
+    for (kvCalendar* c : {&walk, &kept}) ASSERT_TRUE(c->AddHoliday(10));
+    same(1);
+    EXPECT_TRUE(kept.IsHoliday(10));
+    for (kvCalendar* c : {&walk, &kept}) ASSERT_TRUE(c->RemoveHoliday(10));
+    same(2);
+}
+
 }  // namespace
 }  // namespace kv
