@@ -12,6 +12,7 @@
 int main(int argc, char** argv) {
     kv::ui::FontWarmUp fonts;
     QApplication app(argc, argv);
+    fonts.ApplicationReady();
     kv::ui::SetUpApplication(app);
     fonts.Join();
     QTemporaryDir folder;

@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
     }
     kv::ui::FontWarmUp fonts;  // while the display is connected
     kv::ui::Application app(argc, argv);
+    fonts.ApplicationReady();
     kv::ui::SetUpApplication(app);
     fonts.Join();  // the window's first text is measured as it is built
     kv::ui::Program program;
