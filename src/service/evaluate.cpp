@@ -1,6 +1,7 @@
 #include "service/evaluate.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -420,13 +421,26 @@ struct LineSink {
 // The usual form of a date, "dd.mm.yyyy" at t, read as TextToDate reads it; false for a text
 // of another form or no date.
 bool ReadPlainDate(const char* t, Date& date) {
-    const auto digit = [t](int i) { return static_cast<unsigned>(t[i] - '0'); };
-    if (t[2] != '.' || t[5] != '.' || digit(0) > 9 || digit(1) > 9 || digit(3) > 9 ||
-        digit(4) > 9 || digit(6) > 9 || digit(7) > 9 || digit(8) > 9 || digit(9) > 9)
-        return false;
-    const unsigned day = digit(0) * 10 + digit(1);
-    const unsigned month = digit(3) * 10 + digit(4);
-    const unsigned year = digit(6) * 1000 + digit(7) * 100 + digit(8) * 10 + digit(9);
+    const auto at = [t](int i) { return static_cast<unsigned>(static_cast<unsigned char>(t[i])); };
+    if constexpr (std::endian::native == std::endian::little) {
+        // "dd.mm.yy" as one word: the dots in place and the six digits each in '0'..'9'
+        // (a byte from 0x80 on is no digit; adding 0x46 sets the top bit of a byte from ':' on;
+        // taking 0x30 from the byte with its top bit set clears that bit below '0').
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = kOnes * 0x80;
+        constexpr std::uint64_t kDots = 0x0000FF0000FF0000ULL, kDigits = ~kDots;
+        std::uint64_t w;
+        std::memcpy(&w, t, 8);
+        if ((w & kDots) != 0x00002E00002E0000ULL) return false;
+        const std::uint64_t bad = (w | (w + kOnes * 0x46) | ~((w | kHigh) - kOnes * 0x30)) & kHigh;
+        if ((bad & kDigits) != 0 || at(8) - '0' > 9 || at(9) - '0' > 9) return false;
+    } else {
+        if (t[2] != '.' || t[5] != '.') return false;
+        for (const int i : {0, 1, 3, 4, 6, 7, 8, 9})
+            if (at(i) - '0' > 9) return false;
+    }
+    const unsigned day = at(0) * 10 + at(1) - 11 * '0';
+    const unsigned month = at(3) * 10 + at(4) - 11 * '0';
+    const unsigned year = at(6) * 1000 + at(7) * 100 + at(8) * 10 + at(9) - 1111 * '0';
     if (month < 1 || month > 12 || day < 1 ||
         static_cast<int>(day) > MonthLength(static_cast<int>(year), static_cast<int>(month)))
         return false;
@@ -441,6 +455,9 @@ struct DateLineFields {
     std::string_view Coefficient;
     // The dates' texts where they were read in the usual form; empty otherwise.
     std::string_view StartText, EndText;
+    // The line's start up to its ":>" where it is what the line's rebuilding writes there
+    // (FormatDateLine of the fields read); empty otherwise.
+    std::string_view Prefix;
 };
 
 // A date line in the form an entry writes it, the number's digits, two blanks, a date, two
@@ -448,7 +465,7 @@ struct DateLineFields {
 // its places: exactly the fields that the general reading below finds in such a line, without
 // looking for them. False for any other form (and for dates that are none), which the general
 // reading then takes.
-bool ReadEntryForm(std::string_view text, DateLineFields& f) {
+bool ReadEntryForm(std::string_view stored, std::string_view text, DateLineFields& f) {
     std::size_t n = 0;
     std::int32_t number = 0;
     for (; n < text.size() && n < 9; ++n) {
@@ -471,6 +488,14 @@ bool ReadEntryForm(std::string_view text, DateLineFields& f) {
     f.Coefficient = text.substr(start, i - start);
     f.StartText = std::string_view(t + 2, 10);
     f.EndText = std::string_view(t + 14, 10);
+    // As FormatDateLine writes it: the number right-aligned in four (or wider) without leading
+    // zeros after one blank, the coefficient right-aligned in six after one blank, then ":>".
+    const std::size_t leading = static_cast<std::size_t>(text.data() - stored.data());
+    const std::size_t length = i - start;
+    if (leading == 1 + (n < 4 ? 4 - n : 0) && (n == 1 || text[0] != '0') &&
+        start - (n + 24) == 1 + (length < 6 ? 6 - length : 0) && i + 1 < text.size() &&
+        text[i] == ':' && text[i + 1] == '>')
+        f.Prefix = stored.substr(0, leading + i + 2);
     return true;
 }
 
@@ -480,8 +505,8 @@ bool ReadDate(std::string_view t, Date& date) {
     return TextToDate(t, date);
 }
 
-bool ReadDateLineFields(std::string_view text, DateLineFields& f) {
-    if (ReadEntryForm(text, f)) return true;
+bool ReadDateLineFields(std::string_view stored, std::string_view text, DateLineFields& f) {
+    if (ReadEntryForm(stored, text, f)) return true;
     const Fields fields = SplitFields(text, FieldSeparatorTable(), 4);
     std::string_view startText, endText;
     return ReadInt(fields, 1, f.Number) && fields.Get(2, startText) && fields.Get(3, endText) &&
@@ -490,11 +515,11 @@ bool ReadDateLineFields(std::string_view text, DateLineFields& f) {
 
 // A date line: number, start date, end date, coefficient; whatever follows is an earlier result.
 // The rebuilt line is appended to out.
-bool EvaluateDateLine(std::string_view text, const LineSink& sink, std::string& rebuilt,
-                      std::string& out) {
+bool EvaluateDateLine(std::string_view stored, std::string_view text, const LineSink& sink,
+                      std::string& rebuilt, std::string& out) {
     DateLineFields f;
     double coefficient = 0;
-    if (!ReadDateLineFields(text, f) || !ReadCoefficient(f.Coefficient, coefficient) ||
+    if (!ReadDateLineFields(stored, text, f) || !ReadCoefficient(f.Coefficient, coefficient) ||
         DateKey(f.End) < DateKey(f.Start))
         return false;
     const std::int32_t number = f.Number;
@@ -511,6 +536,8 @@ bool EvaluateDateLine(std::string_view text, const LineSink& sink, std::string& 
     if (!Weight(raw, coefficient, weighted)) return false;
     char* const begin = Room(rebuilt, kRebuiltMost + coeffText.size());
     char* p = begin;
+    // The line's start as it stands where it is what would be written there.
+    if (f.Prefix.empty()) p = PutDateLine(p, number, start, f.StartText, end, f.EndText, coeffText);
     if (sink.Method == ServiceMethod::Calendar) {
         // The calendar length in 30-day amounts, weighted as the day count is (Order No. 585н,
         // point 21); a date before 1583 counts nothing, as its day count does not.
@@ -520,7 +547,6 @@ bool EvaluateDateLine(std::string_view text, const LineSink& sink, std::string& 
         if (!Weight(ThirtyDayAmount(length), coefficient, amount)) return false;
         if (!sink.Totals.CountAmount(weighted, amount)) return false;
         if (counted && coefficient > 0 && sink.Overlaps) sink.Overlaps->Add(number, first, last);
-        p = PutDateLine(p, number, start, f.StartText, end, f.EndText, coeffText);
         *p++ = ' ';
         p = PutPadded(p, weighted, 6, ' ');
         p = PutText(p, "  ");
@@ -529,7 +555,6 @@ bool EvaluateDateLine(std::string_view text, const LineSink& sink, std::string& 
             p = PutRawBracket(p, length, static_cast<std::int32_t>(raw));
     } else {
         if (!sink.Totals.Count(weighted, Magnitude(weighted), coefficient > 0)) return false;
-        p = PutDateLine(p, number, start, f.StartText, end, f.EndText, coeffText);
         *p++ = ' ';
         p = PutPadded(p, weighted, 6, ' ');
         p = PutText(p, "  ");
@@ -539,6 +564,7 @@ bool EvaluateDateLine(std::string_view text, const LineSink& sink, std::string& 
             p = PutRawBracket(p, YmdOfDays(rawDays), rawDays);
         }
     }
+    out += f.Prefix;
     out.append(begin, static_cast<std::size_t>(p - begin));
     return true;
 }
@@ -760,7 +786,7 @@ bool EvaluateLineInto(std::string_view stored, const LineSink& sink, std::string
     if (first == '\'' || first == '*' || first == ';') return false;
     if (first == '!') {
         if (!EvaluateReadyLine(text, sink, rebuilt, out)) AppendMarkedReadyLine(stored, out);
-    } else if (!EvaluateDateLine(text, sink, rebuilt, out)) {
+    } else if (!EvaluateDateLine(stored, text, sink, rebuilt, out)) {
         AppendMarkedDateLine(stored, out);
     }
     return true;
