@@ -86,18 +86,16 @@ const kv::ServiceProtocol& Million() {
     return lines;
 }
 
-// One streamed evaluation of the million lines into a reused output buffer; seconds.
+// One streamed evaluation of the million lines into a reused output block, as kronvel-cli
+// appends them; seconds.
 double StreamOnce(kv::ServiceMethod method) {
     const kv::ServiceProtocol& lines = Million();
     const auto start = std::chrono::steady_clock::now();
     kv::ProtocolEvaluator evaluator(method);
-    std::string out, kept;
+    std::string out;
     out.reserve(1 << 20);
     for (const std::string& line : lines) {
-        kept.assign(line);
-        if (!evaluator.Line(kept)) continue;
-        out += kept;
-        out += "\r\n";
+        if (evaluator.Append(line, out)) out += "\r\n";
         if (out.size() >= (1 << 20)) out.clear();
     }
     for (const std::string& line : evaluator.ClosingLines()) out += line;

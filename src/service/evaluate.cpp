@@ -219,6 +219,20 @@ char* PutPaddedText(char* p, std::string_view text, std::size_t width) {
 
 // The column form "   5/03/07" (YmdColumnText).
 char* PutColumn(char* p, const YmdPeriod& period) {
+    if (period.Years >= 0 && period.Years < 10000 && period.Months >= 0 && period.Months < 100 &&
+        period.Days >= 0 && period.Days < 100) {  // "   5/03/07": the usual column at once
+        const auto years = static_cast<unsigned>(period.Years);
+        std::memcpy(p, "    ", 4);
+        p[3] = static_cast<char>('0' + years % 10);
+        if (years >= 10) p[2] = static_cast<char>('0' + years / 10 % 10);
+        if (years >= 100) p[1] = static_cast<char>('0' + years / 100 % 10);
+        if (years >= 1000) p[0] = static_cast<char>('0' + years / 1000);
+        p[4] = '/';
+        PutPair(p + 5, static_cast<unsigned>(period.Months));
+        p[7] = '/';
+        PutPair(p + 8, static_cast<unsigned>(period.Days));
+        return p + 10;
+    }
     p = PutPadded(p, period.Years, 4, ' ');
     *p++ = '/';
     p = PutPadded(p, period.Months, 2, '0');
