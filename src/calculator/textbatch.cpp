@@ -58,8 +58,9 @@ std::int32_t LeadingNumber(std::string_view text) {
 bool ReadPlainDate(std::string_view t, Date& date) {
     if (t.size() != 10 || t[2] != '.' || t[5] != '.') return false;
     const auto digit = [&t](std::size_t i) { return static_cast<unsigned>(t[i] - '0'); };
-    for (const std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u, 8u, 9u})
-        if (digit(i) > 9) return false;
+    const bool digits = (digit(0) <= 9) & (digit(1) <= 9) & (digit(3) <= 9) & (digit(4) <= 9) &
+                        (digit(6) <= 9) & (digit(7) <= 9) & (digit(8) <= 9) & (digit(9) <= 9);
+    if (!digits) return false;
     const int day = static_cast<int>(digit(0) * 10 + digit(1));
     const int month = static_cast<int>(digit(3) * 10 + digit(4));
     const int year = static_cast<int>(digit(6) * 1000 + digit(7) * 100 + digit(8) * 10 + digit(9));

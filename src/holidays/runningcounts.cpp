@@ -42,6 +42,7 @@ const RunningCounts::MonthStarts& RunningCounts::StartsOf(const YearData& data) 
 }
 
 void RunningCounts::Extend(int year, Source& source) {
+    if (!yearStart_.empty() && kFirst + static_cast<int>(years_.size()) > year) return;  // built
     if (yearStart_.empty()) {
         yearStart_.push_back({});
         unreadable_.push_back(0);
@@ -128,6 +129,7 @@ const std::array<std::int32_t, 13>& RunningCounts::Steps(int year, unsigned f) {
 
 void RunningCounts::ExtendSteps(unsigned f, int year) {
     auto& start = steps_[f].Start;
+    if (!start.empty() && kFirst + static_cast<int>(start.size()) - 1 > year) return;  // built
     if (start.empty()) start.push_back(0);
     while (kFirst + static_cast<int>(start.size()) - 1 <= year) {
         const int y = kFirst + static_cast<int>(start.size()) - 1;
