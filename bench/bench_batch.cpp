@@ -451,7 +451,7 @@ bool CompareWithReferences() {
             "  kronvel-cli takes %.2fx the time of batch_plain (cpu %.2fx); same bytes: %s\n",
             Median(series[0].Seconds) / Median(series[1].Seconds),
             Median(series[0].Cpu) / Median(series[1].Cpu), same ? "yes" : "NO");
-        plainSame = same && series[1].Ok && SameInputChecks(cli, plain, data.Dir);
+        plainSame = same && series[0].Ok && series[1].Ok && SameInputChecks(cli, plain, data.Dir);
     }
     const std::string python = PythonWithNumpy();
 
@@ -564,7 +564,8 @@ bool CompareWithReferences() {
     fs::remove(huge);
     fs::remove(data.Dir + "huge.out");
     fs::remove(data.Dir + "huge-plain.out");
-    return plainSame && same && limit[1].Ok;
+    // A failed kronvel-cli run would leave the output of the one before it to compare.
+    return plainSame && same && run.Ok && limit[0].Ok && limit[1].Ok;
 }
 
 }  // namespace
