@@ -1,6 +1,8 @@
 #include "service/calendarorder.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 
 #include "calendar/datetext.h"
 #include "service/protocol.h"
@@ -58,6 +60,31 @@ std::string DayText(std::int32_t day) {
     return DateToText(d);
 }
 
+// Sorts day numbers: two passes of a radix sort over their low 26 bits where all of them lie
+// there (every day number of a date, below 24 million, does), std::sort otherwise.
+void SortDays(std::vector<std::int32_t>& days) {
+    constexpr int kBits = 13;
+    constexpr std::int32_t kLimit = std::int32_t{1} << (2 * kBits);
+    if (days.size() < 256 || std::any_of(days.begin(), days.end(),
+                                         [](std::int32_t d) { return d < 0 || d >= kLimit; })) {
+        std::sort(days.begin(), days.end());
+        return;
+    }
+    std::vector<std::int32_t> other(days.size());
+    std::vector<std::size_t> starts(std::size_t{1} << kBits);
+    for (int shift = 0; shift < 2 * kBits; shift += kBits) {
+        std::fill(starts.begin(), starts.end(), 0);
+        const auto digit = [shift](std::int32_t d) {
+            return static_cast<std::size_t>(d >> shift) & ((std::size_t{1} << kBits) - 1);
+        };
+        for (const std::int32_t d : days) ++starts[digit(d)];
+        std::size_t sum = 0;
+        for (std::size_t& start : starts) sum += std::exchange(start, sum);
+        for (const std::int32_t d : days) other[starts[digit(d)]++] = d;
+        days.swap(other);
+    }
+}
+
 // For every period: does a later one in the protocol share a day with it? From the last period
 // back, a tree over the first days seen so far keeps the latest last day of those that start
 // no later than a given day: a later period overlaps when one that starts by this one's last
@@ -67,7 +94,7 @@ std::vector<bool> HasLaterOverlap(const std::vector<P>& periods) {
     std::vector<std::int32_t> firsts;
     firsts.reserve(periods.size());
     for (const P& p : periods) firsts.push_back(p.First);
-    std::sort(firsts.begin(), firsts.end());
+    SortDays(firsts);
     firsts.erase(std::unique(firsts.begin(), firsts.end()), firsts.end());
     constexpr std::int32_t kNone = INT32_MIN;
     std::vector<std::int32_t> tree(firsts.size() + 1, kNone);  // prefix maxima, 1-based
@@ -96,33 +123,51 @@ std::vector<std::string> PeriodOverlaps::Lines() const {
     if (n < 2) return lines;
     // Pairs that share days: all pairs less those where one period ends before the other
     // starts (each such pair counted once, at the period that starts later).
-    std::vector<std::int32_t> lasts;
+    // (both sorted: for each first day in order, the last days before it are counted on)
+    std::vector<std::int32_t> firsts, lasts;
+    firsts.reserve(n);
     lasts.reserve(n);
-    for (const Period& p : periods_) lasts.push_back(p.Last);
-    std::sort(lasts.begin(), lasts.end());
+    for (const Period& p : periods_) {
+        firsts.push_back(p.First);
+        lasts.push_back(p.Last);
+    }
+    SortDays(firsts);
+    SortDays(lasts);
     std::uint64_t apart = 0;
-    for (const Period& p : periods_)
-        apart += static_cast<std::uint64_t>(std::lower_bound(lasts.begin(), lasts.end(), p.First) -
-                                            lasts.begin());
+    std::size_t before = 0;
+    for (const std::int32_t first : firsts) {
+        while (before < n && lasts[before] < first) ++before;
+        apart += before;
+    }
     const std::uint64_t pairs = static_cast<std::uint64_t>(n) * (n - 1) / 2 - apart;
     if (pairs == 0) return lines;
 
-    // The first pairs in protocol order: only periods that overlap a later one are walked, so at
-    // most kShownPairs walks are made.
-    const std::vector<bool> has = HasLaterOverlap(periods_);
-    for (std::size_t i = 0; i < n && lines.size() < kShownPairs; ++i) {
-        if (!has[i]) continue;
-        const Period& a = periods_[i];
-        for (std::size_t j = i + 1; j < n && lines.size() < kShownPairs; ++j) {
-            const Period& b = periods_[j];
-            const std::int32_t from = std::max(a.First, b.First);
-            const std::int32_t to = std::min(a.Last, b.Last);
-            if (from > to) continue;
-            lines.push_back(KV_TEXT("<---- периоды ") + std::to_string(a.Number) + KV_TEXT(" и ") +
-                            std::to_string(b.Number) + KV_TEXT(" пересекаются: ") + DayText(from) +
-                            "-" + DayText(to) + KV_TEXT(", дней: ") +
-                            std::to_string(std::int64_t{to} - from + 1));
+    // The first pairs in protocol order. The pairs are walked in that order at once while the
+    // walk stays short, as it does where periods that share days follow each other; a longer
+    // one starts again and walks only the periods that overlap a later one, so that at most
+    // kShownPairs walks are made.
+    const auto walk = [&](const std::vector<bool>* has, std::size_t budget) {
+        lines.clear();
+        for (std::size_t i = 0; i < n && lines.size() < kShownPairs; ++i) {
+            if (has && !(*has)[i]) continue;
+            const Period& a = periods_[i];
+            for (std::size_t j = i + 1; j < n && lines.size() < kShownPairs; ++j) {
+                if (budget-- == 0) return false;
+                const Period& b = periods_[j];
+                const std::int32_t from = std::max(a.First, b.First);
+                const std::int32_t to = std::min(a.Last, b.Last);
+                if (from > to) continue;
+                lines.push_back(KV_TEXT("<---- периоды ") + std::to_string(a.Number) +
+                                KV_TEXT(" и ") + std::to_string(b.Number) +
+                                KV_TEXT(" пересекаются: ") + DayText(from) + "-" + DayText(to) +
+                                KV_TEXT(", дней: ") + std::to_string(std::int64_t{to} - from + 1));
+            }
         }
+        return true;
+    };
+    if (!walk(nullptr, std::size_t{1} << 16)) {
+        const std::vector<bool> has = HasLaterOverlap(periods_);
+        walk(&has, SIZE_MAX);
     }
     if (pairs > lines.size())
         lines.push_back(KV_TEXT("<---- и еще пересечений: ") +

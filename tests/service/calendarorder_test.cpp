@@ -246,6 +246,38 @@ TEST(CalendarOrder, MoreThanFiftyOverlapsAreCounted) {
     EXPECT_EQ(overlaps.Lines().size(), 50u);
 }
 
+// The overlap lines of periods numbered from 0, from every pair looked at (UTF-8).
+std::vector<std::string> OverlapLinesOfAllPairs(const std::vector<std::pair<int, int>>& periods) {
+    std::vector<std::string> expected;
+    long long pairs = 0;
+    const int n = static_cast<int>(periods.size());
+    for (int i = 0; i < n; ++i)
+        for (int j = i + 1; j < n; ++j) {
+            const int from = std::max(periods[i].first, periods[j].first);
+            const int to = std::min(periods[i].second, periods[j].second);
+            if (from > to) continue;
+            if (++pairs > 50) continue;
+            Date a, b;
+            DayNumberToDate(from, a);
+            DayNumberToDate(to, b);
+            expected.push_back(Cp1251ToUtf8(
+                Utf8ToCp1251("<---- периоды ") + std::to_string(i) + Utf8ToCp1251(" и ") +
+                std::to_string(j) + Utf8ToCp1251(" пересекаются: ") + DateToText(a) + "-" +
+                DateToText(b) + Utf8ToCp1251(", дней: ") + std::to_string(to - from + 1)));
+        }
+    if (pairs > 50) expected.push_back("<---- и еще пересечений: " + std::to_string(pairs - 50));
+    return expected;
+}
+
+std::vector<std::string> OverlapLines(const std::vector<std::pair<int, int>>& periods) {
+    PeriodOverlaps overlaps;
+    for (std::size_t i = 0; i < periods.size(); ++i)
+        overlaps.Add(static_cast<std::int32_t>(i), periods[i].first, periods[i].second);
+    std::vector<std::string> got;
+    for (const std::string& l : overlaps.Lines()) got.push_back(Cp1251ToUtf8(l));
+    return got;
+}
+
 // The overlap lines against every pair looked at, on random periods.
 TEST(CalendarOrder, OverlapLinesMatchAllPairs) {
     std::mt19937 rng(31);
@@ -253,34 +285,33 @@ TEST(CalendarOrder, OverlapLinesMatchAllPairs) {
         const int n = 1 + static_cast<int>(rng() % 40);
         const int spread = 1 + static_cast<int>(rng() % 2000);
         std::vector<std::pair<int, int>> periods;
-        PeriodOverlaps overlaps;
         for (int i = 0; i < n; ++i) {
             const int first = 800000 + static_cast<int>(rng() % spread);
             const int last = first + static_cast<int>(rng() % 300);
             periods.emplace_back(first, last);
-            overlaps.Add(i, first, last);
         }
-        std::vector<std::string> expected;
-        long long pairs = 0;
-        for (int i = 0; i < n; ++i)
-            for (int j = i + 1; j < n; ++j) {
-                const int from = std::max(periods[i].first, periods[j].first);
-                const int to = std::min(periods[i].second, periods[j].second);
-                if (from > to) continue;
-                if (++pairs > 50) continue;
-                Date a, b;
-                DayNumberToDate(from, a);
-                DayNumberToDate(to, b);
-                expected.push_back(Cp1251ToUtf8(
-                    Utf8ToCp1251("<---- периоды ") + std::to_string(i) + Utf8ToCp1251(" и ") +
-                    std::to_string(j) + Utf8ToCp1251(" пересекаются: ") + DateToText(a) + "-" +
-                    DateToText(b) + Utf8ToCp1251(", дней: ") + std::to_string(to - from + 1)));
-            }
-        if (pairs > 50)
-            expected.push_back("<---- и еще пересечений: " + std::to_string(pairs - 50));
-        std::vector<std::string> got;
-        for (const std::string& l : overlaps.Lines()) got.push_back(Cp1251ToUtf8(l));
-        ASSERT_EQ(got, expected) << "round " << round;
+        ASSERT_EQ(OverlapLines(periods), OverlapLinesOfAllPairs(periods)) << "round " << round;
+    }
+}
+
+// The same on long protocols: periods that follow each other without sharing a day, a few
+// pairs that share days far apart in the protocol (so that walking the pairs in order takes
+// long), and dense rounds where nearly every pair shares days.
+TEST(CalendarOrder, OverlapLinesMatchAllPairsInLongProtocols) {
+    std::mt19937 rng(37);
+    for (int round = 0; round < 12; ++round) {
+        const int n = 300 + static_cast<int>(rng() % 1500);
+        const bool dense = round % 4 == 3;
+        std::vector<std::pair<int, int>> periods;
+        for (int i = 0; i < n; ++i) {
+            int first = dense ? 700000 + static_cast<int>(rng() % 3000)
+                              : 700000 + 400 * i + static_cast<int>(rng() % 50);
+            // Now and then a period starts where one long before it started.
+            if (!dense && i > 0 && rng() % 150 == 0)
+                first = periods[rng() % static_cast<unsigned>(i)].first;
+            periods.emplace_back(first, first + static_cast<int>(rng() % 300));
+        }
+        ASSERT_EQ(OverlapLines(periods), OverlapLinesOfAllPairs(periods)) << "round " << round;
     }
 }
 
