@@ -62,7 +62,8 @@ std::string DayText(std::int32_t day) {
 
 // Sorts day numbers: two passes of a radix sort over their low 26 bits where all of them lie
 // there (every day number of a date, below 24 million, does), std::sort otherwise.
-void SortDays(std::vector<std::int32_t>& days) {
+// scratch is a buffer of the sort's own, kept by the caller for the next sort.
+void SortDays(std::vector<std::int32_t>& days, std::vector<std::int32_t>& scratch) {
     constexpr int kBits = 13;
     constexpr std::int32_t kLimit = std::int32_t{1} << (2 * kBits);
     if (days.size() < 256 || std::any_of(days.begin(), days.end(),
@@ -70,7 +71,8 @@ void SortDays(std::vector<std::int32_t>& days) {
         std::sort(days.begin(), days.end());
         return;
     }
-    std::vector<std::int32_t> other(days.size());
+    std::vector<std::int32_t>& other = scratch;
+    other.resize(days.size());
     std::vector<std::size_t> starts(std::size_t{1} << kBits);
     for (int shift = 0; shift < 2 * kBits; shift += kBits) {
         std::fill(starts.begin(), starts.end(), 0);
@@ -94,7 +96,9 @@ std::vector<bool> HasLaterOverlap(const std::vector<P>& periods) {
     std::vector<std::int32_t> firsts;
     firsts.reserve(periods.size());
     for (const P& p : periods) firsts.push_back(p.First);
-    SortDays(firsts);
+    std::vector<std::int32_t> scratch;
+    SortDays(firsts, scratch);
+    scratch = {};
     firsts.erase(std::unique(firsts.begin(), firsts.end()), firsts.end());
     constexpr std::int32_t kNone = INT32_MIN;
     std::vector<std::int32_t> tree(firsts.size() + 1, kNone);  // prefix maxima, 1-based
@@ -131,8 +135,10 @@ std::vector<std::string> PeriodOverlaps::Lines() const {
         firsts.push_back(p.First);
         lasts.push_back(p.Last);
     }
-    SortDays(firsts);
-    SortDays(lasts);
+    std::vector<std::int32_t> scratch;
+    SortDays(firsts, scratch);
+    SortDays(lasts, scratch);
+    scratch = {};
     std::uint64_t apart = 0;
     std::size_t before = 0;
     for (const std::int32_t first : firsts) {
@@ -140,6 +146,8 @@ std::vector<std::string> PeriodOverlaps::Lines() const {
         apart += before;
     }
     const std::uint64_t pairs = static_cast<std::uint64_t>(n) * (n - 1) / 2 - apart;
+    firsts = {};
+    lasts = {};
     if (pairs == 0) return lines;
 
     // The first pairs in protocol order. The pairs are walked in that order at once while the
