@@ -10,6 +10,7 @@
 
 #include "calendar/date.h"
 #include "cli/cli.h"
+#include "cli/console.h"
 #include "holidays/kvcalendar.h"
 #include "holidays/officialcalendar.h"
 #include "text/cp1251.h"
@@ -29,19 +30,6 @@ struct Folder {
 Folder& Current() {
     static Folder folder;
     return folder;
-}
-
-// A word a shell takes as it stands, or the text in single quotes.
-std::string ShellWord(const std::string& text) {
-    bool plain = !text.empty();
-    for (const char c : text)
-        plain =
-            plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                      std::string_view("_-./+,:@%").find(c) != std::string_view::npos);
-    if (plain) return text;
-    std::string quoted = "'";
-    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
 }
 
 // Only a file known to be missing leaves a year without holidays; a file that cannot be read

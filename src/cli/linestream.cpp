@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/console.h"
 #include "text/cp1251.h"
 #include "text/systemcause.h"
 #include "text/textfile.h"
@@ -23,18 +24,6 @@ namespace {
 constexpr std::size_t kOutputBlock = std::size_t{1} << 20;
 // Whether a file is text is judged from its first lines, up to so many of them or so many bytes.
 constexpr std::size_t kJudgedLines = 64, kJudgedBytes = std::size_t{64} << 10;
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -112,8 +101,8 @@ int StreamLines(const std::string& file, const std::string& out, const LineHandl
         lines.clear();
         if (toFile && !toStdout) return writer.Write(encoded, error);
         std::cout.flush();
-        if (!WriteAll(STDOUT_FILENO, encoded)) {
-            error = KV_TEXT("стандартный вывод: ") + SystemCause(errno);
+        if (const int err = WriteStandardOutput(encoded)) {
+            error = KV_TEXT("стандартный вывод: ") + SystemCause(err);
             return false;
         }
         return true;

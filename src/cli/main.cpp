@@ -1,7 +1,5 @@
 // kronvel-cli: the calculator's logic without a window, for scripts and large files.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/console.h"
 #include "settings/datadir.h"
 #include "text/cp1251.h"
 #include "text/systemcause.h"
@@ -214,11 +213,11 @@ bool Asks(const std::vector<std::string>& args, std::string_view longName,
            std::find(args.begin(), end, shortName) != end;
 }
 
-// Written with write(2) from a UTF-8 literal: printing it must not need memory of its own.
+// Written straight from a UTF-8 literal: printing it must not need memory of its own.
 void ReportOutOfMemory() {
     static const char kLine[] =
         "kronvel-cli: Недостаточно памяти: работа прервана, файлы не изменены\n";
-    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    WriteStandardErrorNoAlloc(kLine, sizeof kLine - 1);
 }
 
 // A failed allocation where no exception may pass (a destructor, a noexcept function) ends
@@ -240,7 +239,7 @@ void ReportOutOfMemory() {
 
 int main(int argc, char** argv) {
     std::set_terminate(OnTerminate);
-    std::vector<std::string> args(argv + 1, argv + argc);
+    std::vector<std::string> args = StartConsole(argc, argv);
     if (args.empty()) {
         std::cerr << "kronvel-cli: не задана команда (список команд: kronvel-cli --help)\n";
         return kBadUsage;
