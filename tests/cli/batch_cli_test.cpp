@@ -165,9 +165,9 @@ TEST_F(BatchCli, AFileThatIsNotTextIsRefusedAndNothingIsWritten) {
     std::string zip = "PK\x03\x04\x14\0\x06\0\x08\0"s;
     for (int i = 0; i < 40; ++i) zip += "\x8f\x01\x02\n\x1b\x7f\r\x05";
     Write("book.xlsx", zip);
-    Write("nul.txt", "1 01.03.2001 10\r\n2 01.03.2001\0 10\r\n"s);
+    Write("nulbyte.txt", "1 01.03.2001 10\r\n2 01.03.2001\0 10\r\n"s);
     Write("controls.txt", "1 01.03.2001 10\r\n\x01\x02\r\n3 01.03.2001 10\r\n");
-    for (const std::string name : {"book.xlsx", "nul.txt"}) {
+    for (const std::string name : {"book.xlsx", "nulbyte.txt"}) {
         Write("out.txt", "old");
         EXPECT_EQ(Run(DataDir() + " -o " + Quoted("out.txt") + " " + Quoted(name)), 2) << name;
         EXPECT_NE(err_.find(name + ": это не текстовый файл, расчет не выполнен"),

@@ -1,11 +1,7 @@
 // kronvel-cli calc and month: the real program over temporary data folders. Every run checks
 // that the data folder is byte for byte what it was before.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -16,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_process.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,11 +21,13 @@ namespace fs = std::filesystem;
 class CalcCli : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "kv_calc_cli_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        root_ = tmpl;
+        root_ = (fs::temp_directory_path() /
+                 ("kv_calc_cli_" + std::to_string(kv::testing::ProcessId()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                    .string();
+        fs::remove_all(root_);
         data_ = root_ + "/data";
-        fs::create_directory(data_);
+        fs::create_directories(data_);
     }
     void TearDown() override {
         std::error_code ec;
@@ -53,26 +53,11 @@ class CalcCli : public ::testing::Test {
     int Run(const std::vector<std::string>& args) {
         const auto before = Snapshot(data_);
         const std::string outPath = root_ + "/stdout", errPath = root_ + "/stderr";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (out < 0 || err < 0) ::_exit(127);
-            ::dup2(out, 1);
-            ::dup2(err, 2);
-            std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(KV_CLI_PATH));
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(KV_CLI_PATH, argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
+        const int status = kv::testing::RunProgram(KV_CLI_PATH, args, "", outPath, errPath);
         out_ = Read(outPath);
         err_ = Read(errPath);
         EXPECT_EQ(Snapshot(data_), before) << "the data folder changed";
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
     }
     int Calc(std::vector<std::string> args) {
         args.insert(args.begin(), {"calc", "--dir", data_});
@@ -177,8 +162,7 @@ TEST_F(CalcCli, MessagesGoToStandardErrorWithStatusOne) {
 // message does not blame that file.
 TEST_F(CalcCli, FailedCountNamesAYearFileOnlyWhenItEndedTheCount) {
     const std::time_t now = std::time(nullptr);
-    std::tm today{};
-    ::localtime_r(&now, &today);
+    const std::tm today = *std::localtime(&now);  // this test's only thread asks
     fs::create_directory(data_ + "/YE" + std::to_string(today.tm_year + 1900) + ".ckv");
     const std::string range =
         "Результат лежит за пределами 1583-9999 годов: \"Кол-во Дней\"=500000 слишком велико !\n";

@@ -2,14 +2,14 @@
 // A temporary folder per test and a runner for the real kronvel-cli program (KV_CLI_PATH).
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "cli/cli_process.h"
 
 // 1 when built with AddressSanitizer (GCC names it one way, clang another).
 #if defined(__SANITIZE_ADDRESS__)
@@ -32,7 +32,7 @@ class CliTest : public ::testing::Test {
 
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               (prefix_ + std::to_string(::getpid()) + "_" +
+               (prefix_ + std::to_string(ProcessId()) + "_" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
@@ -51,12 +51,11 @@ class CliTest : public ::testing::Test {
     // Runs "kronvel-cli <command> <arguments>" (arguments already quoted); keeps standard output
     // and standard error in out_ and err_ and returns the exit status.
     int RunCli(const std::string& command, const std::string& arguments) {
-        const std::string line = std::string("'") + KV_CLI_PATH + "' " + command + " " + arguments +
-                                 " >'" + Path("stdout") + "' 2>'" + Path("stderr") + "'";
-        const int status = std::system(line.c_str());
+        const int status =
+            RunShellLine(KV_CLI_PATH, command + " " + arguments, Path("stdout"), Path("stderr"));
         out_ = Read(Path("stdout"));
         err_ = Read(Path("stderr"));
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status;
     }
 
     std::filesystem::path dir_;

@@ -64,9 +64,11 @@ TEST_F(YearNoteCli, EachYearCountedWithoutItsFileIsNotedOnceAndTheCountStands) {
     }
     // The note names the file and the command that fills it, for this folder.
     RunCli("calc", Dir() + "--mode 1 --rule 3 01.01.2024 '' 02.01.2024");
-    EXPECT_NE(err_.find(Path("my data/YE2024.ckv")), std::string::npos) << err_;
-    EXPECT_NE(err_.find("kronvel-cli holidays fill --dir '" + Path("my data") + "' 2024\n"),
+    EXPECT_NE(err_.find(std::filesystem::path(Path("my data/YE2024.ckv")).generic_string()),
               std::string::npos)
+        << err_;
+    const std::string quoted = kShellQuote + Path("my data") + kShellQuote;
+    EXPECT_NE(err_.find("kronvel-cli holidays fill --dir " + quoted + " 2024\n"), std::string::npos)
         << err_;
     // Nothing was written: the notes only tell.
     EXPECT_FALSE(std::filesystem::exists(Path("my data/YE2024.ckv")));
