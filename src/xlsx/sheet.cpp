@@ -85,6 +85,30 @@ bool ChildrenOf(std::string_view element, std::size_t startEnd, std::vector<Chil
     return false;
 }
 
+// The content of a cell written the usual way, <v>text</v> and nothing else, without entities
+// or carriage returns in the text: that text. False for any other content, which is read child
+// by child.
+bool PlainValue(std::string_view cell, std::size_t tagEnd, std::string_view qname,
+                std::string_view& text) {
+    const std::size_t colon = qname.find(':');
+    const std::string_view prefix =
+        colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon + 1);
+    std::string_view rest = cell.substr(tagEnd);
+    const auto take = [&rest](std::string_view piece) {
+        if (rest.substr(0, piece.size()) != piece) return false;
+        rest.remove_prefix(piece.size());
+        return true;
+    };
+    if (!take("<") || !take(prefix) || !take("v>")) return false;
+    const std::size_t lt = rest.find('<');
+    if (lt == std::string_view::npos) return false;
+    text = rest.substr(0, lt);
+    if (text.find_first_of("&\r") != std::string_view::npos) return false;
+    rest.remove_prefix(lt);
+    return take("</") && take(prefix) && take("v>") && take("</") && take(qname) && take(">") &&
+           rest.empty();
+}
+
 // "<name" and its attributes as written, up to the end of the last one.
 void AppendAttr(std::string& out, const Attr& a) {
     out.push_back(' ');
@@ -208,7 +232,11 @@ bool XlsxWorkbook::Impl::IndexSheet(zip_t* za, std::string& error) {
         const std::string type = AttrValue(attrs, "t");
         std::string v, is;
         bool hasV = false, hasIs = false;
-        if (tag.Kind == NodeKind::Start) {
+        std::string_view plain;
+        if (tag.Kind == NodeKind::Start && PlainValue(raw, tag.End, tag.Name, plain)) {
+            hasV = true;
+            v = plain;
+        } else if (tag.Kind == NodeKind::Start) {
             if (!ChildrenOf(raw, tag.End, children, &in)) {
                 error = NotXml(sheetPart);
                 return false;
@@ -350,21 +378,21 @@ bool XlsxWorkbook::Impl::IndexSheet(zip_t* za, std::string& error) {
             }
         }
         if (kind == NodeKind::Text || kind == NodeKind::Other) continue;
-        const std::string name(in.Name());
-        const std::string_view local = LocalName(name.c_str());
         if (inData) {
             if (kind == NodeKind::End) {
-                if (name != open.back()) {
+                if (in.Name() != open.back()) {
                     error = NotXml(sheetPart);
                     return false;
                 }
                 open.pop_back();
                 inData = false;
-            } else if (local == "row" && !indexRow(in.Raw(), in.WholeElement())) {
+            } else if (LocalOf(in.Name()) == "row" && !indexRow(in.Raw(), in.WholeElement())) {
                 return false;
             }
             continue;
         }
+        const std::string name(in.Name());
+        const std::string_view local = LocalName(name.c_str());
         if (kind == NodeKind::End) {
             if (open.empty() || name != open.back()) {
                 error = NotXml(sheetPart);
@@ -1046,7 +1074,8 @@ bool XlsxWorkbook::Impl::WriteSheet(pugi::xml_writer& sink, std::string& reason)
     std::size_t depth = 0;
     bool inData = false, dataSeen = false;
     std::int32_t lastRow = 0;
-    while (in.Next(inData)) {
+    // The bytes are those the index was read from, found well-formed then.
+    while (in.Next(inData, true)) {
         const NodeKind kind = in.Kind();
         const std::string_view raw = in.Raw();
         if (inData) {
@@ -1056,7 +1085,7 @@ bool XlsxWorkbook::Impl::WriteSheet(pugi::xml_writer& sink, std::string& reason)
                 inData = false;
                 --depth;
             } else if ((kind == NodeKind::Start || kind == NodeKind::Empty) &&
-                       LocalName(std::string(in.Name()).c_str()) == "row") {
+                       LocalOf(in.Name()) == "row") {
                 if (!out.Row(raw, kind == NodeKind::Start, lastRow)) {
                     reason = KV_TEXT("лист не читается");
                     return false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "text/strings.h"
 #include "xlsx/xlsximpl.h"
@@ -403,7 +404,42 @@ bool XmlStream::KnownEnd(std::string_view data, std::size_t at, std::size_t& end
     return true;
 }
 
-bool XmlStream::Next(bool whole) {
+namespace {
+
+// Where the element whose start tag ends at data[from] ends, in a text known to be well-formed:
+// there every "<" begins markup, so the first end tag of the element's name closes it unless an
+// element of that name, a comment, a CDATA section or a processing instruction comes before it;
+// those (rare in a sheet's row) are left to the full scan (Bad here). More: the end is not in
+// data yet.
+ScanResult KnownElementEnd(std::string_view data, std::size_t from, std::string_view name,
+                           std::size_t& end) {
+    const char* const base = data.data();
+    std::size_t at = from;
+    for (;;) {
+        const void* lt = at < data.size() ? std::memchr(base + at, '<', data.size() - at) : nullptr;
+        if (!lt) return ScanResult::More;
+        const std::size_t p = static_cast<std::size_t>(static_cast<const char*>(lt) - base);
+        // The name and the byte after it must be there to be told apart.
+        if (p + name.size() + 3 > data.size()) return ScanResult::More;
+        const char second = data[p + 1];
+        if (second == '!' || second == '?') return ScanResult::Bad;
+        const std::size_t nameAt = second == '/' ? p + 2 : p + 1;
+        if (data.compare(nameAt, name.size(), name) == 0 &&
+            Is(data[nameAt + name.size()], kEndsName)) {
+            if (second != '/') return ScanResult::Bad;  // the same name nested
+            const void* gt =
+                std::memchr(base + nameAt + name.size(), '>', data.size() - nameAt - name.size());
+            if (!gt) return ScanResult::More;
+            end = static_cast<std::size_t>(static_cast<const char*>(gt) - base) + 1;
+            return ScanResult::Ok;
+        }
+        at = p + 1;
+    }
+}
+
+}  // namespace
+
+bool XmlStream::Next(bool whole, bool known) {
     if (!file_ || Failed()) return false;
     // What has been handed out goes, once there is enough of it to be worth moving the rest.
     if (next_ > 0 && (next_ >= 256 * 1024 || next_ == buf_.size())) {
@@ -421,7 +457,12 @@ bool XmlStream::Next(bool whole) {
         ScanResult r = ScanNode(data, next_, eof_, node);
         if (r == ScanResult::Ok && whole && node.Kind == NodeKind::Start) {
             std::size_t end = 0;
-            r = ScanElement(data, next_, eof_, end, &spans_);
+            r = known ? KnownElementEnd(data, node.End, node.Name, end) : ScanResult::Bad;
+            if (r == ScanResult::Ok) {
+                spans_.clear();
+            } else if (r == ScanResult::Bad || eof_) {
+                r = ScanElement(data, next_, eof_, end, &spans_);
+            }
             if (r == ScanResult::Ok) node.End = end;
         }
         if (r == ScanResult::Ok) {

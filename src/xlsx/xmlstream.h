@@ -85,8 +85,11 @@ class XmlStream {
     XmlStream& operator=(const XmlStream&) = delete;
 
     // The next node; with whole, a start tag comes with its element, up to its end tag. False at
-    // the end of the part or on an error (Failed() tells which).
-    bool Next(bool whole);
+    // the end of the part or on an error (Failed() tells which). With known, the text has been
+    // read through once already and found well-formed (the sheet saved from the bytes it was
+    // loaded from): the end of an element is then looked for as the first end tag of its name,
+    // and its nested elements are not scanned (nor listed for KnownEnd).
+    bool Next(bool whole, bool known = false);
     NodeKind Kind() const { return node_.Kind; }
     // The node's text (the whole element for a start tag read whole), valid until Next.
     std::string_view Raw() const {

@@ -173,6 +173,43 @@ TEST(XlsxRead, CellsAndRowsWithoutReferencesAndPrefixedElements) {
     EXPECT_EQ(again.ReadCell(2, 1), "new");
 }
 
+// Values in the plain form and in every other one a row may hold them: entities, a CDATA
+// section, attributes on <v>, comments and instructions between the cells (one naming the row's
+// end tag), blanks in end tags. They read the same, and saving a change in another row copies
+// these rows byte for byte.
+TEST(XlsxWrite, RowsOfEveryFormAreReadAndCopiedWhole) {
+    TempDir dir;
+    const std::string path = dir.File("forms.xlsx");
+    const std::string rows =
+        "<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" t=\"str\"><v>a&amp;b</v></c>"
+        "<c r=\"C1\"><v><![CDATA[3]]></v></c><c r=\"D1\"><v xml:space=\"preserve\">4</v></c>"
+        "<c r=\"E1\" t=\"str\"><v>x\r\ny</v></c><c r=\"F1\"><v>6</v ></c ></row>"
+        "<row r=\"2\"><!-- </row> --><c r=\"A2\"><v>7</v></c><?pi </row>?></row >"
+        "<row r=\"3\"><c r=\"A3\"><v>8</v><extLst/></c><rowx/></row>"
+        "<row r=\"4\"><c r=\"A4\"><v>9</v></c></row>";
+    ASSERT_TRUE(MakeZip(path, MinimalWorkbook(rows)));
+    XlsxWorkbook wb;
+    MustLoad(wb, path);
+    const std::vector<std::pair<std::pair<int, int>, std::string>> cells = {
+        {{1, 1}, "1"}, {{1, 2}, "a&b"}, {{1, 3}, "3"}, {{1, 4}, "4"}, {{1, 5}, "x\ny"},
+        {{1, 6}, "6"}, {{2, 1}, "7"},   {{3, 1}, "8"}, {{4, 1}, "9"}};
+    for (const auto& [at, text] : cells)
+        EXPECT_EQ(wb.ReadCell(at.first, at.second), text) << at.first << ":" << at.second;
+    wb.WriteCell(4, 2, "10");
+    MustSave(wb);
+    const std::string sheet = SheetXml(path);
+    const std::string kept = rows.substr(0, rows.find("<row r=\"4\">"));
+    EXPECT_NE(sheet.find(kept + "<row r=\"4\"><c r=\"A4\"><v>9</v></c><c r=\"B4\"><v>10</v></c>"
+                                "</row></sheetData>"),
+              std::string::npos)
+        << sheet;
+    XlsxWorkbook again;
+    MustLoad(again, path);
+    for (const auto& [at, text] : cells)
+        EXPECT_EQ(again.ReadCell(at.first, at.second), text) << at.first << ":" << at.second;
+    EXPECT_EQ(again.ReadCell(4, 2), "10");
+}
+
 // The last row is the lowest that holds a cell or a row element of its own, in any order, and
 // what is written below it.
 TEST(XlsxRead, TheLastRowIsTheLowestThatHoldsAnything) {
