@@ -10,7 +10,10 @@
 // its peak (peak_MiB, above what the process held before) next to the size of the workbook's
 // parts unpacked (unpacked_MiB) and their ratio (peak_per_unpacked); the batch also reports its
 // time over a baseline measured in the same run (time_per_repack: unpacking every part and
-// packing the sheet again, the least any save does).
+// packing the sheet again, the least any save does). BM_CalcBatch100000Rows does the same for
+// the calculator's batch, and times kronvel-cli and LibreOffice beside it; the 1000000Rows
+// benchmarks run both batches over a workbook ten times as large, and kronvel-cli's peak
+// resident memory as a whole process (cli_peak_rss_MiB) is reported for both sizes.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -19,6 +22,9 @@
 
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,6 +34,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -204,6 +211,7 @@ BENCHMARK(BM_LoadWorkbook)->Unit(benchmark::kMillisecond);
 // ---- 100,000 rows: memory and time ---------------------------------------------------------
 
 constexpr int kBigRows = 100000;
+constexpr int kHugeRows = 1000000;
 
 // A workbook of kBigRows rows, written as a spreadsheet program writes one: numbers, texts as
 // shared strings (names, and dates typed as text). In the service layout a closing row every
@@ -213,11 +221,14 @@ enum class Layout { Service, Calc };
 
 struct BigWorkbook {
     std::string path;
+    int rows = 0;
     std::size_t sheetBytes = 0, unpackedBytes = 0;
 
-    explicit BigWorkbook(Layout layout = Layout::Service) {
+    explicit BigWorkbook(Layout layout = Layout::Service, int rowCount = kBigRows) {
         const bool calc = layout == Layout::Calc;
-        path = (TheFixture().dir / (calc ? "big-calc.xlsx" : "big.xlsx")).string();
+        rows = rowCount;
+        path = (TheFixture().dir / ((calc ? "big-calc-" : "big-") + std::to_string(rows) + ".xlsx"))
+                   .string();
         std::vector<std::string> strings;
         std::map<std::string, std::size_t> index;
         const auto shared = [&](const std::string& text) {
@@ -228,7 +239,7 @@ struct BigWorkbook {
         std::string sheet =
             "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet "
             "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
-        for (int i = 1; i <= kBigRows; ++i) {
+        for (int i = 1; i <= rows; ++i) {
             const std::string r = std::to_string(i);
             sheet += "<row r=\"" + r + "\" spans=\"1:7\">";
             if (calc) {
@@ -339,6 +350,20 @@ BigWorkbook& TheBigCalcWorkbook() {
     return book;
 }
 
+// The workbooks of a million rows are made when first asked for, and the one of the other
+// layout then goes, to keep the benchmark's own memory in bounds.
+BigWorkbook& TheHugeWorkbook(Layout layout) {
+    static std::unique_ptr<BigWorkbook> book;
+    static Layout made = Layout::Service;
+    if (!book || made != layout) {
+        if (book) fs::remove(book->path);
+        book.reset();
+        book = std::make_unique<BigWorkbook>(layout, kHugeRows);
+        made = layout;
+    }
+    return *book;
+}
+
 // The year files of the calculator's runs: the official calendar's years its dates reach.
 std::string YearFolder() {
     static const std::string folder = [] {
@@ -443,7 +468,30 @@ void ReportBig(benchmark::State& state, double peakMiB, const BigWorkbook& big =
     state.counters["peak_per_unpacked"] = peakMiB / unpackedMiB;
     state.counters["sheet_MiB"] = sheetMiB;
     state.counters["file_KiB"] = static_cast<double>(fs::file_size(big.path)) / 1024.0;
-    state.SetItemsProcessed(state.iterations() * kBigRows);
+    state.SetItemsProcessed(state.iterations() * big.rows);
+}
+
+// Runs a program (its output to /dev/null) and gives its peak resident memory in MiB, 0 when it
+// could not be run or failed.
+double RunForPeakRssMiB(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return 0;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench_sheet: failed: %s\n", args[0].c_str());
+        return 0;
+    }
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
 void BM_Load100000Rows(benchmark::State& state) {
@@ -461,15 +509,14 @@ void BM_Load100000Rows(benchmark::State& state) {
 }
 BENCHMARK(BM_Load100000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The service batch over the 100,000 rows, loaded and stored: peak_per_unpacked is its peak
+// The service batch over the rows of big, loaded and stored: peak_per_unpacked is its peak
 // memory over the size of the workbook's parts unpacked, time_per_repack its time over that of
 // unpacking the parts and packing the sheet again, measured just before.
-void BM_Batch100000Rows(benchmark::State& state) {
+void ServiceBatchOver(benchmark::State& state, const BigWorkbook& big) {
     Fixture& f = TheFixture();
-    const BigWorkbook& big = TheBigWorkbook();
     const std::string settings = (f.dir / "big.ini").string();
     std::ofstream(settings, std::ios::binary)
-        << "[Excel-1]\r\nMaxLinesForCalc=200000\r\nLineStart=1\r\n";
+        << "[Excel-1]\r\nMaxLinesForCalc=" << kv::kSheetMaxRow << "\r\nLineStart=1\r\n";
     double repack = 1e9;
     for (int k = 0; k < 3; ++k) repack = std::min(repack, Seconds([&] { Repack(big.path); }));
     double peak = 0, seconds = 0;
@@ -493,22 +540,31 @@ void BM_Batch100000Rows(benchmark::State& state) {
                             }));
         });
     }
-    ReportBig(state, peak);
+    ReportBig(state, peak, big);
     state.counters["repack_ms"] = repack * 1000.0;
     state.counters["time_per_repack"] = seconds / static_cast<double>(state.iterations()) / repack;
 }
+
+void BM_Batch100000Rows(benchmark::State& state) {
+    ServiceBatchOver(state, TheBigWorkbook());
+}
 BENCHMARK(BM_Batch100000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The calculator's batch over 100,000 rows of shared strings, as kronvel-cli sheet calc runs it
-// (rule 1, holidays on, the year files kept), loaded and stored: time_per_repack is its time
-// over that of unpacking the parts and packing the sheet again, measured just before.
-void BM_CalcBatch100000Rows(benchmark::State& state) {
+void BM_Batch1000000Rows(benchmark::State& state) {
+    ServiceBatchOver(state, TheHugeWorkbook(Layout::Service));
+}
+BENCHMARK(BM_Batch1000000Rows)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The calculator's batch over the rows of big (shared strings), as kronvel-cli sheet calc runs
+// it (rule 1, holidays on, the year files kept), loaded and stored: time_per_repack is its time
+// over that of unpacking the parts and packing the sheet again, measured just before. Then
+// kronvel-cli over the same workbook as a whole process, and with withLibreOffice LibreOffice.
+void CalcBatchOver(benchmark::State& state, const BigWorkbook& big, bool withLibreOffice) {
     Fixture& f = TheFixture();
-    const BigWorkbook& big = TheBigCalcWorkbook();
     const std::string years = YearFolder();
     const std::string settings = (f.dir / "big-calc.ini").string();
     std::ofstream(settings, std::ios::binary)
-        << "[Excel]\r\nMaxLinesForCalc=200000\r\nLineStart=1\r\n";
+        << "[Excel]\r\nMaxLinesForCalc=" << kv::kSheetMaxRow << "\r\nLineStart=1\r\n";
     double repack = 1e9;
     for (int k = 0; k < 3; ++k) repack = std::min(repack, Seconds([&] { Repack(big.path); }));
     double peak = 0, seconds = 0;
@@ -550,22 +606,27 @@ void BM_CalcBatch100000Rows(benchmark::State& state) {
     double cliSeconds = 0;
     if (!cli.empty()) {
         std::ofstream(years + "Kronvel.ini", std::ios::binary)
-            << "[Excel]\r\nMaxLinesForCalc=200000\r\nLineStart=1\r\n";
+            << "[Excel]\r\nMaxLinesForCalc=" << kv::kSheetMaxRow << "\r\nLineStart=1\r\n";
         const std::string path = (f.dir / "big-calc-cli.xlsx").string();
         cliSeconds = 1e9;
-        for (int k = 0; k < 3; ++k) {
+        double cliPeak = 0;
+        for (int k = 0; k < (big.rows > kBigRows ? 1 : 3); ++k) {
             fs::copy_file(big.path, path, fs::copy_options::overwrite_existing);
             fs::remove(f.dir / "big-calc-cli.before-kronvel.xlsx");
-            cliSeconds =
-                std::min(cliSeconds, Seconds([&] {
-                             Shell("'" + cli + "' sheet calc --dir '" + years + "' '" + path + "'");
-                         }));
+            cliSeconds = std::min(
+                cliSeconds, Seconds([&] {
+                    cliPeak = std::max(
+                        cliPeak, RunForPeakRssMiB({cli, "sheet", "calc", "--dir", years, path}));
+                }));
         }
         state.counters["cli_s"] = cliSeconds;
+        state.counters["cli_peak_rss_MiB"] = cliPeak;
     } else {
         label = "kronvel-cli not found (set KV_CLI); ";
     }
-    if (!soffice.empty()) {
+    if (!withLibreOffice) {
+        // LibreOffice is timed over the smaller workbook only.
+    } else if (!soffice.empty()) {
         const std::string profile = "file://" + (f.dir / "lo-profile").string();
         const std::string out = (f.dir / "lo-out").string();
         const std::string command = "'" + soffice + "' -env:UserInstallation=" + profile +
@@ -585,7 +646,16 @@ void BM_CalcBatch100000Rows(benchmark::State& state) {
     }
     if (!label.empty()) state.SetLabel(label);
 }
+
+void BM_CalcBatch100000Rows(benchmark::State& state) {
+    CalcBatchOver(state, TheBigCalcWorkbook(), true);
+}
 BENCHMARK(BM_CalcBatch100000Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_CalcBatch1000000Rows(benchmark::State& state) {
+    CalcBatchOver(state, TheHugeWorkbook(Layout::Calc), false);
+}
+BENCHMARK(BM_CalcBatch1000000Rows)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The calculator's rows alone, on a sheet in memory.
 void BM_CalcRowsInMemory(benchmark::State& state) {
