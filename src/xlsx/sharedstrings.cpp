@@ -60,6 +60,34 @@ std::string EncodeXmlString(std::string_view utf8) {
     return out;
 }
 
+namespace {
+
+// The text of a string element written "<si><t>text</t></si>" (the t element with
+// xml:space="preserve" or nothing), without entities or carriage returns in it; false for any
+// other form, which is read part by part.
+bool PlainText(std::string_view si, const Node& tag, std::string_view& text) {
+    const std::string_view qname = tag.Name;
+    const std::size_t colon = qname.find(':');
+    const std::string_view prefix =
+        colon == std::string_view::npos ? std::string_view() : qname.substr(0, colon + 1);
+    std::string_view rest = si.substr(tag.End);
+    const auto take = [&rest](std::string_view piece) {
+        if (rest.substr(0, piece.size()) != piece) return false;
+        rest.remove_prefix(piece.size());
+        return true;
+    };
+    if (!take("<") || !take(prefix) || !take("t")) return false;
+    if (!take(">") && !take(" xml:space=\"preserve\">")) return false;
+    const std::size_t lt = rest.find('<');
+    if (lt == std::string_view::npos) return false;
+    text = rest.substr(0, lt);
+    if (text.find_first_of("&\r") != std::string_view::npos) return false;
+    rest.remove_prefix(lt);
+    return take("</") && take(prefix) && take("t></") && take(qname) && take(">") && rest.empty();
+}
+
+}  // namespace
+
 }  // namespace xlsx
 
 using namespace xlsx;
@@ -107,6 +135,11 @@ bool XlsxWorkbook::Impl::ReadSharedStrings(zip_t* za, const std::string& name, s
         Node tag;
         ScanNode(si, 0, true, tag);
         std::size_t pos = tag.Kind == NodeKind::Start ? tag.End : si.size();
+        // Most strings are one plain text: taken as it stands.
+        if (std::string_view text; tag.Kind == NodeKind::Start && PlainText(si, tag, text)) {
+            utf8.assign(text);
+            pos = si.size();
+        }
         // Its text, and the first text of each run; phonetic guides are no part of it.
         while (pos < si.size()) {
             Node node;

@@ -697,10 +697,12 @@ class SheetWriter {
                      std::string_view isName, std::string_view tRaw);
     void NewValue(std::string& out, const Impl::Cell& c) {
         if (c.Kind == Impl::kInline)
-            InlineValue(out, c, {}, w_.prefix + "is", {});
+            NewInlineValue(out, c);
         else
             Value(out, c, w_.prefix + "v", nullptr);
     }
+    // <is><t>text</t></is> of a cell that had no such element.
+    void NewInlineValue(std::string& out, const Impl::Cell& c);
     std::pair<std::size_t, std::size_t> AddedOf(std::int32_t row);
 
     Impl& w_;
@@ -759,6 +761,24 @@ void SheetWriter::Value(std::string& out, const Impl::Cell& c, std::string_view 
     out += "</";
     out += vName;
     out += '>';
+}
+
+void SheetWriter::NewInlineValue(std::string& out, const Impl::Cell& c) {
+    const std::string content = EncodeXmlString(Cp1251ToUtf8(w_.GetValue(c.Value)));
+    const std::string& p = w_.prefix;
+    out += '<';
+    out += p;
+    out += "is><";
+    out += p;
+    out += 't';
+    if (Preserved(content)) out += " xml:space=\"preserve\"";
+    out += '>';
+    AppendEscaped(out, content, false);
+    out += "</";
+    out += p;
+    out += "t></";
+    out += p;
+    out += "is>";
 }
 
 // <is> holding one run of plain text: the kept element's own <t> (its other parts go), or a new
