@@ -117,9 +117,12 @@ TEST(XlsxRead, InlineBooleanErrorAndEscapedStrings) {
 TEST(XlsxRead, SharedStringsByIndexAndIndexesOutsideTheTable) {
     TempDir dir;
     auto parts = MinimalWorkbook(
-        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>2</v></c>"
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>7</v></c>"
         "<c r=\"C1\" t=\"s\"><v>-1</v></c><c r=\"D1\" t=\"s\"><v>4294967295</v></c>"
-        "<c r=\"E1\" t=\"s\"><v>0</v></c></row>");
+        "<c r=\"E1\" t=\"s\"><v>0</v></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"s\"><v>2</v></c><c r=\"B2\" t=\"s\"><v>3</v></c>"
+        "<c r=\"C2\" t=\"s\"><v>4</v></c><c r=\"D2\" t=\"s\"><v>5</v></c>"
+        "<c r=\"E2\" t=\"s\"><v>6</v></c></row>");
     parts[3].second.insert(parts[3].second.find("</Relationships>"),
                            "<Relationship Id=\"rId9\" "
                            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
@@ -127,7 +130,9 @@ TEST(XlsxRead, SharedStringsByIndexAndIndexesOutsideTheTable) {
     parts.emplace_back("xl/sharedStrings.xml",
                        "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
                        "<si><t>zero</t></si><si><r><t>o</t></r><r><rPr/><t>ne</t></r>"
-                       "<rPh><t>x</t></rPh></si></sst>");
+                       "<rPh><t>x</t></rPh></si><si><t xml:space=\"preserve\">a&amp;b</t></si>"
+                       "<si><t>p</t><rPh><t>x</t></rPh></si><si><t>l\r\nf</t></si>"
+                       "<si><t xml:space=\"preserve\">st</t></si><si><t/></si></sst>");
     const std::string path = dir.File("sst.xlsx");
     ASSERT_TRUE(MakeZip(path, parts));
     XlsxWorkbook wb;
@@ -135,6 +140,12 @@ TEST(XlsxRead, SharedStringsByIndexAndIndexesOutsideTheTable) {
     EXPECT_EQ(wb.ReadCell(1, 1), "one") << "runs, without the phonetic guide";
     EXPECT_EQ(wb.ReadCell(1, 5), "zero");
     for (int column = 2; column <= 4; ++column) EXPECT_EQ(wb.ReadCell(1, column), "") << column;
+    // Plain texts and the forms beside them.
+    EXPECT_EQ(wb.ReadCell(2, 1), "a&b");
+    EXPECT_EQ(wb.ReadCell(2, 2), "p");
+    EXPECT_EQ(wb.ReadCell(2, 3), "l\nf");
+    EXPECT_EQ(wb.ReadCell(2, 4), "st");
+    EXPECT_EQ(wb.ReadCell(2, 5), "");
 }
 
 TEST(XlsxRead, CellsAndRowsWithoutReferencesAndPrefixedElements) {
