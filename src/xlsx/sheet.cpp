@@ -65,6 +65,7 @@ std::string AttrValue(const std::vector<Attr>& attrs, std::string_view name) {
 struct Child_ {
     NodeKind Kind;
     std::string_view Raw, Name;
+    std::size_t TagEnd = 0;  // where its start tag ends in Raw (elements only)
 };
 bool ChildrenOf(std::string_view element, std::size_t startEnd, std::vector<Child_>& children,
                 const XmlStream* in) {
@@ -74,12 +75,13 @@ bool ChildrenOf(std::string_view element, std::size_t startEnd, std::vector<Chil
     while (pos < element.size()) {
         if (ScanNode(element, pos, true, node) != ScanResult::Ok) return false;
         if (node.Kind == NodeKind::End) return true;
+        const std::size_t tagEnd = node.End - pos;
         if (node.Kind == NodeKind::Start) {
             std::size_t end = 0;
             if (ScanNested(in, element, pos, end) != ScanResult::Ok) return false;
             node.End = end;
         }
-        children.push_back({node.Kind, element.substr(pos, node.End - pos), node.Name});
+        children.push_back({node.Kind, element.substr(pos, node.End - pos), node.Name, tagEnd});
         pos = node.End;
     }
     return false;
@@ -200,11 +202,15 @@ bool XlsxWorkbook::Impl::IndexSheet(zip_t* za, std::string& error) {
     bool rootSeen = false, inData = false, dataSeen = false, first = true;
     std::int32_t lastRow = 0;
 
-    const auto indexCell = [&](std::string_view raw, std::int32_t r,
+    // A cell, its start tag already scanned by the row's.
+    const auto indexCell = [&](const Child_& cell, std::int32_t r,
                                std::int32_t& lastColumn) -> bool {
+        const std::string_view raw = cell.Raw;
         Node tag;
-        if (ScanNode(raw, 0, true, tag) != ScanResult::Ok ||
-            !ParseAttributes(raw.substr(0, tag.End), attrs)) {
+        tag.Kind = cell.Kind;
+        tag.End = cell.TagEnd;
+        tag.Name = cell.Name;
+        if (!ParseAttributes(raw.substr(0, tag.End), attrs)) {
             error = NotXml(sheetPart);
             return false;
         }
@@ -358,7 +364,7 @@ bool XlsxWorkbook::Impl::IndexSheet(zip_t* za, std::string& error) {
         std::int32_t lastColumn = 0;
         for (const Child_& ch : rowChildren) {
             if ((ch.Kind == NodeKind::Start || ch.Kind == NodeKind::Empty) &&
-                LocalOf(ch.Name) == "c" && !indexCell(ch.Raw, r, lastColumn))
+                LocalOf(ch.Name) == "c" && !indexCell(ch, r, lastColumn))
                 return false;
         }
         return true;
