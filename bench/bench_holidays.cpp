@@ -13,7 +13,7 @@
 #include <string>
 
 #include "holidays/kvcalendar.h"
-#include "holidays/worknorm.h"
+#include "prodcal/worknorm.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "holidays/calendarimport.h"
+#include "prodcal/calendarimport.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "holidays/kvcalendar.h"
-#include "holidays/officialcalendar.h"
+#include "prodcal/officialcalendar.h"
 #include "text/filelock.h"
 #include "text/textfile.h"
 

@@ -40,7 +40,7 @@
 
 #include "calendar/datetext.h"
 #include "holidays/kvcalendar.h"
-#include "holidays/officialcalendar.h"
+#include "prodcal/officialcalendar.h"
 #include "settings/settings.h"
 #include "spreadsheet/sheetbatch.h"
 #include "text/cp1251.h"

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "holidays/calendarimport.h"
 #include "holidays/kvcalendar.h"
-#include "holidays/officialcalendar.h"
-#include "holidays/worknorm.h"
+#include "prodcal/calendarfill.h"
+#include "prodcal/calendarimport.h"
+#include "prodcal/officialcalendar.h"
+#include "prodcal/worknorm.h"
 #include "text/strings.h"
 
 namespace kv::cli {
@@ -135,7 +136,7 @@ int RunHolidays(const std::vector<std::string>& args) {
         return kBadUsage;
     }
     if (fill) {
-        const FillOutcome outcome = calendar.FillOfficialYear(parsed.Has("--keep"));
+        const FillOutcome outcome = FillOfficialYear(calendar, parsed.Has("--keep"));
         if (!outcome.Ok) {
             PrintLine(std::cerr, "kronvel-cli: " + outcome.Error);
             return kBadUsage;

@@ -11,7 +11,7 @@
 #include "calendar/datetext.h"
 #include "cli/cli.h"
 #include "holidays/kvcalendar.h"
-#include "holidays/worknorm.h"
+#include "prodcal/worknorm.h"
 #include "text/cp1251.h"
 
 namespace kv::cli {

@@ -12,7 +12,8 @@
 #include "cli/cli.h"
 #include "cli/console.h"
 #include "holidays/kvcalendar.h"
-#include "holidays/officialcalendar.h"
+#include "prodcal/calendarfill.h"
+#include "prodcal/officialcalendar.h"
 #include "text/cp1251.h"
 #include "text/textfile.h"
 
@@ -48,7 +49,7 @@ void UseDataFolder(const std::string& folder, const std::string& givenDir, bool 
     if (!created) return;
     kvCalendar calendar(Today(), folder);
     calendar.HolidayYesAutoSaveToFile = false;
-    std::string filled = calendar.FillMissingYearFiles(true, Today().Year);
+    std::string filled = FillMissingYearFiles(calendar, true, Today().Year);
     std::string note = KV_TEXT("Создана папка данных ") + Utf8ToCp1251(folder);
     if (!filled.empty()) {
         // The window's status line text, here the second half of a sentence: А-Я to а-я.

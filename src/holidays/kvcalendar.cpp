@@ -130,24 +130,15 @@ void kvCalendar::LoadHolidayFile() {
               state == YearFileState::Unreadable, error, stamp);
 }
 
-void kvCalendar::UseBuiltInCalendar(int currentYear) {
-    builtInCurrentYear_ = currentYear;
-}
-
 bool kvCalendar::BuiltInYear(int year) const {
-    if (builtInCurrentYear_ == 0 || !ReadOnly) return false;
-    const bool tableYear = year >= OfficialFirstYear() && year <= OfficialLastYear();
-    return tableYear || year == builtInCurrentYear_;
+    return ReadOnly && BuiltInLines && BuiltInLines(year, nullptr);
 }
 
 YearFileState kvCalendar::ReadYear(const std::string& path, int year, bool there,
                                    HolidayList& lines, std::string& error) const {
     lines.clear();
     const YearFileState state = there ? ReadYearFile(path, lines, error) : YearFileState::Absent;
-    YearMarks official;
-    if (state == YearFileState::Absent && BuiltInYear(year) &&
-        OfficialYearMarks(year, official) != OfficialSource::None)
-        FillYearLines(lines, year, official, false);
+    if (state == YearFileState::Absent && BuiltInYear(year)) BuiltInLines(year, &lines);
     return state;
 }
 
@@ -321,8 +312,7 @@ bool kvCalendar::SaveYear(const std::string& path, int year, int forceMonth, boo
     }
     lastError_.clear();
     const std::string days = DayList(year, conflicts, replaced);
-    if (!days.empty() && OnSaveNote)
-        OnSaveNote(days + KV_TEXT(": ваши отметки заменили чужие"));
+    if (!days.empty() && OnSaveNote) OnSaveNote(days + KV_TEXT(": ваши отметки заменили чужие"));
     return true;
 }
 
@@ -366,114 +356,48 @@ void kvCalendar::DiscardPendingChanges() {
     pending_.clear();
 }
 
-FillOutcome kvCalendar::FillOfficialYear(bool keep) {
-    FillOutcome outcome;
+kvCalendar::YearEdit kvCalendar::EditLoadedYear(
+    const std::function<void(HolidayList& lines)>& edit) {
+    YearEdit outcome;
     if (counting_) return outcome;
     const std::string path = HolidayFilePath(loadedYear_);
-    YearMarks official;
-    const OfficialSource source = OfficialYearMarks(loadedYear_, official);
-    if (source == OfficialSource::None) {
-        outcome = FillYearFile(path, loadedYear_, keep);  // says that there is no data
-    } else if (listUnreadable_ && !ReadOnly) {
+    if (ReadOnly) {
+        // A folder that cannot be written: the lines are rewritten for this run alone, as
+        // marks made by hand are.
+        WriteMonthHolidays(loadedMonth_);
+        edit(holidayList_);
+        ReadMonthHolidays(loadedMonth_);
+        outcome.Ok = true;
+        Repaint();
+    } else if (listUnreadable_) {
         outcome.Error = KV_TEXT("Файл праздников не был прочитан и поэтому не перезаписан: ") +
                         Utf8ToCp1251(path);
-    } else if (path != loadedPath_ && !ReadOnly) {
+    } else if (path != loadedPath_) {
         outcome.Error =
             KV_TEXT("Праздники были прочитаны из другого файла, файл не перезаписан: ") +
             Utf8ToCp1251(path);
     } else {
-        if (ReadOnly) {
-            // A folder that cannot be written: the marks are filled for this run alone, as
-            // marks made by hand are.
-            WriteMonthHolidays(loadedMonth_);
-            FillYearLines(holidayList_, loadedYear_, official, keep);
-            ReadMonthHolidays(loadedMonth_);
+        // The clerk's unsaved changes first, then the edit, on the file as it is now.
+        const auto found = pending_.find(path);
+        const YearChanges changes = found != pending_.end() ? found->second.Changes : YearChanges{};
+        const YearMarks base = found != pending_.end() ? found->second.Base : diskMarks_;
+        std::array<MonthHolidays, 13> conflicts{};
+        const YearFileUpdate update = UpdateYearFile(path, [&](HolidayList& lines, YearFileState) {
+            PutYearChanges(lines, loadedYear_, changes, 0, base, conflicts);
+            edit(lines);
+        });
+        if (update.Ok) {
+            pending_.erase(path);
+            AdoptYear(loadedYear_, loadedMonth_, path, update.Lines, false, {}, update.Stamp);
             outcome.Ok = true;
-            outcome.Source = source;
             Repaint();
         } else {
-            // The clerk's unsaved changes first, then the fill, on the file as it is now.
-            const auto found = pending_.find(path);
-            const YearChanges changes =
-                found != pending_.end() ? found->second.Changes : YearChanges{};
-            const YearMarks base = found != pending_.end() ? found->second.Base : diskMarks_;
-            std::array<MonthHolidays, 13> conflicts{};
-            const YearFileUpdate update =
-                UpdateYearFile(path, [&](HolidayList& lines, YearFileState) {
-                    PutYearChanges(lines, loadedYear_, changes, 0, base, conflicts);
-                    FillYearLines(lines, loadedYear_, official, keep);
-                });
-            if (update.Ok) {
-                pending_.erase(path);
-                AdoptYear(loadedYear_, loadedMonth_, path, update.Lines, false, {}, update.Stamp);
-                outcome.Ok = true;
-                outcome.Source = source;
-                Repaint();
-            } else {
-                outcome.Busy = update.Busy;
-                outcome.Error = update.Error;
-            }
+            outcome.Busy = update.Busy;
+            outcome.Error = update.Error;
         }
     }
     lastError_ = outcome.Error;
     return outcome;
-}
-
-std::string kvCalendar::FillMissingYearFiles(bool tableYears, int currentYear) {
-    if (ReadOnly) return {};  // a folder that cannot be written has been reported already
-    std::vector<int> years;
-    if (tableYears)
-        for (int y = OfficialFirstYear(); y <= OfficialLastYear(); ++y) years.push_back(y);
-    if (!tableYears || currentYear < OfficialFirstYear() || currentYear > OfficialLastYear())
-        years.push_back(currentYear);
-    std::string written, failure;
-    int runStart = 0, runEnd = 0;  // the run of consecutive years written last
-    const auto closeRun = [&] {
-        if (runStart == 0) return;
-        if (!written.empty()) written += ", ";
-        written += std::to_string(runStart);
-        if (runEnd != runStart) written += "-" + std::to_string(runEnd);
-    };
-    bool labourCode = false;
-    for (int y : years) {
-        YearMarks official;
-        if (OfficialYearMarks(y, official) == OfficialSource::None) continue;  // no data
-        const FillOutcome outcome =
-            FillYearFile(HolidayFilePath(static_cast<u16>(y)), y, false, true);
-        if (!outcome.Ok) {
-            if (failure.empty()) failure = outcome.Error;
-            if (outcome.Busy) break;  // the next years would wait as long again
-            continue;
-        }
-        if (outcome.Source == OfficialSource::None) continue;  // its file exists
-        labourCode = labourCode || outcome.Source == OfficialSource::LabourCode;
-        if (runStart != 0 && y == runEnd + 1) {
-            runEnd = y;
-        } else {
-            closeRun();
-            runStart = runEnd = y;
-        }
-    }
-    closeRun();
-    // The years come first: a status line that is too narrow cuts the rest off.
-    std::string text;
-    if (!written.empty()) {
-        const std::string year = std::to_string(currentYear);
-        text = KV_TEXT("Созданы праздники за ") + written;
-        if (!labourCode)
-            text += KV_TEXT(" по производственному календарю");
-        else if (written == year)
-            text += KV_TEXT(
-                " по Трудовому кодексу (переносы выходных дней за этот год ещё не "
-                "известны)");
-        else
-            text += KV_TEXT(" по производственному календарю, за ") + year +
-                    KV_TEXT(
-                        " - по Трудовому кодексу (переносы выходных дней за этот год ещё не "
-                        "известны)");
-    }
-    if (!failure.empty()) text += (text.empty() ? "" : "; ") + failure;
-    return text;
 }
 
 bool kvCalendar::YearHasMarks() const {

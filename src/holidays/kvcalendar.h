@@ -13,7 +13,6 @@
 
 #include "holidays/daymask.h"
 #include "holidays/monthgrid.h"
-#include "holidays/officialcalendar.h"
 #include "holidays/yearfile.h"
 
 namespace kv {
@@ -75,11 +74,12 @@ class kvCalendar : public MonthGrid {
     // a batch of many lines reads every year file once rather than once per line. The kept files
     // are compared with the folder a few times a second; one saved meanwhile is read again.
     bool KeepYearFiles = false;
-    // For a data folder that cannot be used (ReadOnly set): the years a first start would fill
-    // (FillMissingYearFiles with the table's years and currentYear) that have no year file are
-    // read as if their file held the official marks; a year file that is there is read as it
-    // is. The clerk's marks go on top, in memory. 0 switches it off.
-    void UseBuiltInCalendar(int currentYear);
+    // For a data folder that cannot be used (ReadOnly set): a year without a year file for
+    // which this gives true is read as if its file held the lines it puts into lines (null when
+    // it is only asked); a year file that is there is read as it is. The clerk's marks go on
+    // top, in memory. The production calendar sets it to its official marks
+    // (UseBuiltInCalendar); empty: off.
+    std::function<bool(int year, HolidayList* lines)> BuiltInLines;
     // True when year, had it no year file, would be read from the built-in calendar.
     bool BuiltInYear(int year) const;
     // Reads year's file as a count sees it (without this calendar's unsaved changes): a year
@@ -147,18 +147,17 @@ class kvCalendar : public MonthGrid {
     // written, with this calendar's unsaved changes on top; repaints and tells OnMarksReloaded.
     // True when it was read again. Nothing while counting. Every count does this first.
     bool RefreshFromDisk();
-    // Fills the displayed year with the official marks (FillYearLines of officialcalendar.h:
-    // keep leaves the marks already there) and writes its file once, atomically. Fails as
-    // SaveHolidayFile does, and for a year without data; the marks in memory and the file then
-    // stay as they were, and Error says why (also in LastError()). When ReadOnly the marks are
-    // filled in memory alone.
-    FillOutcome FillOfficialYear(bool keep);
-    // The start-up fill of a data folder: with tableYears, every year of the official table
-    // that has no year file gets one; then currentYear, when it has none. Files that exist are
-    // never touched. Gives the one message for the clerk (code page 1251), empty when nothing
-    // was written and nothing failed. Reload the displayed year afterwards (LoadHolidayFile).
-    // Nothing at all when ReadOnly.
-    std::string FillMissingYearFiles(bool tableYears, int currentYear);
+    // Rewrites the displayed year's lines with edit, on top of the clerk's unsaved changes, on
+    // the file as it is now, and writes the file once, atomically (the production calendar's
+    // fill). Fails as SaveHolidayFile does; the marks in memory and the file then stay as they
+    // were, and Error says why (also in LastError()). When ReadOnly the lines are rewritten in
+    // memory alone, as marks made by hand are. Nothing while counting (not Ok, no error).
+    struct YearEdit {
+        bool Ok = false;
+        bool Busy = false;  // another writer held the data folder's lock for the whole wait
+        std::string Error;  // code page 1251
+    };
+    YearEdit EditLoadedYear(const std::function<void(HolidayList& lines)>& edit);
     // True when the displayed year (its file's lines with the displayed month's marks) holds
     // any holiday, working or shortened mark.
     bool YearHasMarks() const;
@@ -245,7 +244,7 @@ class kvCalendar : public MonthGrid {
   private:
     bool SetMarks(const MonthMarks& marks);
     // Reads a year's file (there: the folder's list may hold it); a missing file of a year of
-    // the built-in calendar gives that year's official lines (UseBuiltInCalendar).
+    // the built-in calendar gives its lines (BuiltInLines).
     YearFileState ReadYear(const std::string& path, int year, bool there, HolidayList& lines,
                            std::string& error) const;
     // The changes of one year not yet in its file.
@@ -307,7 +306,6 @@ class kvCalendar : public MonthGrid {
     std::string lastError_;
     std::string countError_;
     bool lastSaveBusy_ = false;
-    int builtInCurrentYear_ = 0;  // UseBuiltInCalendar; 0: off
 };
 
 }  // namespace kv

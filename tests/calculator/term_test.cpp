@@ -5,7 +5,7 @@
 #include "calc_fixture.h"
 #include "calculator/term.h"
 #include "calendar/datetext.h"
-#include "holidays/officialcalendar.h"
+#include "prodcal/officialcalendar.h"
 
 namespace kv {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/cli_fixture.h"
-#include "holidays/officialcalendar.h"
+#include "prodcal/officialcalendar.h"
 
 namespace {
 

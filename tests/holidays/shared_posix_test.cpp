@@ -17,8 +17,9 @@
 #include <thread>
 
 #include "holiday_fixture.h"
-#include "holidays/calendarimport.h"
-#include "holidays/officialcalendar.h"
+#include "prodcal/calendarfill.h"
+#include "prodcal/calendarimport.h"
+#include "prodcal/officialcalendar.h"
 #include "text/cp1251.h"
 #include "text/filelock.h"
 #include "text/lock_holder.h"
@@ -284,7 +285,7 @@ TEST_F(Shared, AFillChangesOnlyTheFileAsItIsAtThatMoment) {
     ASSERT_TRUE(cal->AddHoliday(30));
     // Another writer adds a July mark before the fill.
     Write("YE2024.ckv", "12:> 31\r\nnote\r\n07:> 15\r\n");
-    const FillOutcome outcome = cal->FillOfficialYear(true);
+    const FillOutcome outcome = FillOfficialYear(*cal, true);
     ASSERT_TRUE(outcome.Ok) << outcome.Error;
     const YearMarks marks = ReadYearMarks(cal->Lines(), 2024);
     EXPECT_EQ(marks[12].Holidays & Days({30, 31}), Days({30, 31}));

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "holiday_fixture.h"
+#include "prodcal/calendarfill.h"
 #include "text/cp1251.h"
 
 namespace kv {
@@ -137,16 +138,16 @@ TEST_F(WorkMarks, OfficialYearTotals) {
 // says which years follow the Labour Code rule.
 TEST_F(WorkMarks, StartUpFillNamesTheYearsFirst) {
     auto cal = Open(Date{2028, 3, 1});
-    EXPECT_EQ(cal->FillMissingYearFiles(false, 2028),
+    EXPECT_EQ(FillMissingYearFiles(*cal, false, 2028),
               KV_TEXT("Созданы праздники за 2028 по Трудовому кодексу (переносы выходных "
                       "дней за этот год ещё не известны)"));
-    EXPECT_EQ(cal->FillMissingYearFiles(false, 2028), "");  // the file is there now
-    EXPECT_EQ(cal->FillMissingYearFiles(true, 2029),
+    EXPECT_EQ(FillMissingYearFiles(*cal, false, 2028), "");  // the file is there now
+    EXPECT_EQ(FillMissingYearFiles(*cal, true, 2029),
               KV_TEXT("Созданы праздники за 2000-2027, 2029 по производственному "
                       "календарю, за 2029 - по Трудовому кодексу (переносы выходных дней за этот "
                       "год ещё не известны)"));
     std::remove(cal->HolidayFilePath(2010).c_str());
-    EXPECT_EQ(cal->FillMissingYearFiles(true, 2024),
+    EXPECT_EQ(FillMissingYearFiles(*cal, true, 2024),
               KV_TEXT("Созданы праздники за 2010 по производственному календарю"));
 }
 

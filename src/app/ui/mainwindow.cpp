@@ -26,8 +26,9 @@
 #include "app/ui/aboutbox.h"
 #include "calculator/ui/calcpage.h"
 #include "holidays/ui/calendarpage.h"
-#include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
+#include "prodcal/calendarfill.h"
+#include "prodcal/ui/holidayspage.h"
 #include "service/ui/servicepage.h"
 #include "settings/settings.h"
 #include "text/filelock.h"
@@ -328,7 +329,7 @@ void TForm1::SetDataDirProblem(const QString& problem) {
     // holidays come from the folder's year files where it has them, else from the built-in
     // production calendar, as a first start would have written them.
     kvCalendar1_->ReadOnly = true;
-    kvCalendar1_->UseBuiltInCalendar(Today().Year);
+    UseBuiltInCalendar(*kvCalendar1_, Today().Year);
     kvCalendar1_->LoadHolidayFile();
     Label20->setToolTip(Label20->toolTip() + QLatin1Char('\n') + problem);
 }
@@ -345,7 +346,7 @@ void TForm1::DeferredStartUp() {
     // A data folder without a settings file is started for the first time: it gets the year
     // files of the official calendar. The current year's file is made whenever it is missing.
     const bool firstStart = !FileExists(SettingsPath());
-    const std::string filled = calendar.FillMissingYearFiles(firstStart, Today().Year);
+    const std::string filled = FillMissingYearFiles(calendar, firstStart, Today().Year);
     if (!filled.empty()) ShowStatusNote(ToQ(filled));
     calendar.LoadHolidayFile();
     HolPage->kvCalendar1->update();

@@ -1,5 +1,6 @@
 #include "holidays/ui/calendarpage.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDate>
 #include <QGroupBox>
@@ -10,7 +11,6 @@
 #include <QVBoxLayout>
 
 #include "calendar/datetext.h"
-#include "holidays/ui/holidayspage.h"
 #include "text/strings.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/formats.h"
@@ -18,6 +18,12 @@
 #include "widgets/ui/qtext.h"
 
 namespace kv::ui {
+
+void GreetOnBirthday(QWidget* parent, int day, int month) {
+    if (day != KV_BIRTHDAY_DAY || month != KV_BIRTHDAY_MONTH) return;
+    QApplication::beep();
+    Dialogs().ShowInformation(parent, ToQ(KV_TEXT("В этот день у Автора - День Рождения ...")));
+}
 
 CalendarPage::CalendarPage(QLineEdit* date1, QLineEdit* date2, QWidget* parent)
     : QWidget(parent), date1_(date1), date2_(date2) {

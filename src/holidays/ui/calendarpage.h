@@ -42,4 +42,7 @@ class CalendarPage : public QWidget {
     QLineEdit* date2_;
 };
 
+// Beeps and shows the author's birthday greeting when the day and month are the configured ones.
+void GreetOnBirthday(QWidget* parent, int day, int month);
+
 }  // namespace kv::ui

@@ -18,8 +18,8 @@
 #include "app/ui/mainwindow.h"
 #include "app/ui/program.h"
 #include "calculator/ui/calcpage.h"
-#include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
+#include "prodcal/ui/holidayspage.h"
 #include "widgets/ui/qtext.h"
 #include "widgets/ui/recording_dialogs.h"
 

@@ -26,8 +26,8 @@
 #include "app/ui/mainwindow.h"
 #include "app/ui/program.h"
 #include "calculator/ui/calcpage.h"
-#include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
+#include "prodcal/ui/holidayspage.h"
 #include "widgets/ui/radiogroup.h"
 #include "widgets/ui/recording_dialogs.h"
 

@@ -17,7 +17,7 @@
 #include <memory>
 
 #include "calculator/ui/calcpage.h"
-#include "holidays/officialcalendar.h"
+#include "prodcal/officialcalendar.h"
 #include "settings/settings.h"
 #include "widgets/ui/formats.h"
 #include "widgets/ui/qtext.h"

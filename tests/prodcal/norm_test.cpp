@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "holiday_fixture.h"
-#include "holidays/officialcalendar.h"
-#include "holidays/worknorm.h"
+#include "holidays/holiday_fixture.h"
+#include "prodcal/officialcalendar.h"
+#include "prodcal/worknorm.h"
 
 namespace kv {
 namespace {

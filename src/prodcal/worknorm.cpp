@@ -1,6 +1,6 @@
 // Working time in hours: the norm of a week over the days of a period, and a year's table.
 
-#include "holidays/worknorm.h"
+#include "prodcal/worknorm.h"
 
 #include <cerrno>
 

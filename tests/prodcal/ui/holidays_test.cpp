@@ -23,9 +23,9 @@
 
 #include "calendar/clock.h"
 #include "holidays/ui/calendarpage.h"
-#include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
 #include "holidayspage_fixture.h"
+#include "prodcal/ui/holidayspage.h"
 #include "text/filelock.h"
 #include "widgets/ui/formats.h"
 #include "widgets/ui/qtext.h"

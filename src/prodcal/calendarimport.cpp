@@ -2,7 +2,7 @@
 // neutral form (per year: the days that are not working days, the shortened working days), the
 // marks of a year file from that form, the check of the CSV's totals, and the import.
 
-#include "holidays/calendarimport.h"
+#include "prodcal/calendarimport.h"
 
 #include <expat.h>
 
@@ -13,11 +13,11 @@
 #include <type_traits>
 
 #include "calendar/date.h"
-#include "holidays/calendarfile.h"
 #include "holidays/daymask.h"
-#include "holidays/officialcalendar.h"
-#include "holidays/worknorm.h"
 #include "holidays/yearfile.h"
+#include "prodcal/calendarfile.h"
+#include "prodcal/officialcalendar.h"
+#include "prodcal/worknorm.h"
 #include "text/cp1251.h"
 #include "text/filelock.h"
 #include "text/strings.h"

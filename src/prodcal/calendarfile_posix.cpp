@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "holidays/calendarfile.h"
+#include "prodcal/calendarfile.h"
 
 namespace kv {
 

@@ -1,12 +1,12 @@
-#include "holidays/ui/calendarimportui.h"
+#include "prodcal/ui/calendarimportui.h"
 
 #include <QFile>
 #include <QStringList>
 #include <vector>
 
-#include "holidays/calendarimport.h"
 #include "holidays/kvcalendar.h"
-#include "holidays/worknorm.h"
+#include "prodcal/calendarimport.h"
+#include "prodcal/worknorm.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/qtext.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "holidays/kvcalendar.h"
-#include "holidays/worknorm.h"
+#include "prodcal/worknorm.h"
 
 class QLabel;
 class QLineEdit;

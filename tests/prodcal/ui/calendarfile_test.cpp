@@ -25,12 +25,12 @@
 #include <memory>
 
 #include "holidays/daymask.h"
-#include "holidays/officialcalendar.h"
-#include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
-#include "holidays/ui/normtable.h"
-#include "holidays/ui/yearprint.h"
 #include "holidayspage_fixture.h"
+#include "prodcal/officialcalendar.h"
+#include "prodcal/ui/holidayspage.h"
+#include "prodcal/ui/normtable.h"
+#include "prodcal/ui/yearprint.h"
 #include "widgets/ui/qtext.h"
 #include "widgets/ui/recording_dialogs.h"
 

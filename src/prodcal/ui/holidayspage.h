@@ -137,7 +137,4 @@ class HolidaysPage : public QWidget {
 // "5, Май, 2024": the day, the month's name and the year, as Edit3 shows a date.
 QString HolidayDateText(int day, int month, int year);
 
-// Beeps and shows the author's birthday greeting when the day and month are the configured ones.
-void GreetOnBirthday(QWidget* parent, int day, int month);
-
 }  // namespace kv::ui

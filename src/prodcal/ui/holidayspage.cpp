@@ -1,4 +1,4 @@
-#include "holidays/ui/holidayspage.h"
+#include "prodcal/ui/holidayspage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,11 +18,13 @@
 #include <array>
 
 #include "calendar/datetext.h"
-#include "holidays/ui/calendarimportui.h"
+#include "holidays/ui/calendarpage.h"
 #include "holidays/ui/monthgridwidget.h"
-#include "holidays/ui/normtable.h"
-#include "holidays/ui/yearprint.h"
-#include "holidays/worknorm.h"
+#include "prodcal/calendarfill.h"
+#include "prodcal/ui/calendarimportui.h"
+#include "prodcal/ui/normtable.h"
+#include "prodcal/ui/yearprint.h"
+#include "prodcal/worknorm.h"
 #include "text/strings.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/formats.h"
@@ -84,12 +86,6 @@ QString HolidayDateText(int day, int month, int year) {
                                                    : QStringLiteral("???");
     return QString::number(day) + QStringLiteral(", ") + name + QStringLiteral(", ") +
            QString::number(year);
-}
-
-void GreetOnBirthday(QWidget* parent, int day, int month) {
-    if (day != KV_BIRTHDAY_DAY || month != KV_BIRTHDAY_MONTH) return;
-    QApplication::beep();
-    Dialogs().ShowInformation(parent, ToQ(KV_TEXT("В этот день у Автора - День Рождения ...")));
 }
 
 HolidaysPage::HolidaysPage(kvCalendar& calendar, QLineEdit* date1, QLineEdit* date2,
@@ -531,7 +527,7 @@ void HolidaysPage::OfferFillOfMissingYear() {
                                from + "?")))
         return;
     // Marks the clerk made meanwhile stay, as the fill that keeps them leaves them.
-    const FillOutcome outcome = calendar_.FillOfficialYear(true);
+    const FillOutcome outcome = FillOfficialYear(calendar_, true);
     if (!outcome.Ok) ShowError(window(), ToQ(outcome.Error));
     kvCalendar1->update();
     ShowHolidayStatistics();
@@ -570,7 +566,7 @@ void HolidaysPage::N8Click() {
         if (answer == UserDialogs::Answer::Cancel) return;
         keep = answer == UserDialogs::Answer::No;
     }
-    const FillOutcome outcome = calendar_.FillOfficialYear(keep);
+    const FillOutcome outcome = FillOfficialYear(calendar_, keep);
     if (outcome.Ok)
         Dialogs().ShowInformation(window(), ToQ(FillMessage(year, outcome)));
     else

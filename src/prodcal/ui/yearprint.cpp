@@ -1,4 +1,4 @@
-#include "holidays/ui/yearprint.h"
+#include "prodcal/ui/yearprint.h"
 
 #include <QAction>
 #include <QPageLayout>
@@ -9,8 +9,8 @@
 #include <QPrinter>
 
 #include "calendar/date.h"
-#include "holidays/worknorm.h"
 #include "holidays/yearfile.h"
+#include "prodcal/worknorm.h"
 #include "text/textfile.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/qtext.h"

@@ -10,9 +10,9 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "holidays/officialcalendar.h"
-#include "holidays/ui/normtable.h"
 #include "holidayspage_fixture.h"
+#include "prodcal/officialcalendar.h"
+#include "prodcal/ui/normtable.h"
 #include "settings/settings.h"
 #include "widgets/ui/qtext.h"
 

@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 
-#include "holiday_fixture.h"
-#include "holidays/worknorm.h"
+#include "holidays/holiday_fixture.h"
+#include "prodcal/calendarfill.h"
+#include "prodcal/worknorm.h"
 
 namespace kv {
 namespace {
@@ -18,7 +19,7 @@ constexpr unsigned kWorkingDays = SkipSaturdays | SkipSundays | SkipHolidays;
 std::unique_ptr<kvCalendar> OpenBuiltIn(const std::string& folder, Date shown, int currentYear) {
     auto cal = std::make_unique<kvCalendar>(shown, folder);
     cal->ReadOnly = true;
-    cal->UseBuiltInCalendar(currentYear);
+    UseBuiltInCalendar(*cal, currentYear);
     cal->LoadHolidayFile();
     return cal;
 }
@@ -94,7 +95,7 @@ TEST_F(BuiltIn, AFolderThatCanOnlyBeReadIsReadAsItIs) {
 
 TEST_F(BuiltIn, OnlyForACalendarThatNeverWrites) {
     auto cal = Open(Date{2026, 11, 1});
-    cal->UseBuiltInCalendar(2026);
+    UseBuiltInCalendar(*cal, 2026);
     cal->LoadHolidayFile();
     EXPECT_FALSE(cal->BuiltInYear(2026));
     EXPECT_FALSE(cal->IsHoliday(4));

@@ -12,7 +12,7 @@
 
 #include "calendar/date.h"
 #include "holidays/kvcalendar.h"
-#include "holidays/ui/holidayspage.h"
+#include "prodcal/ui/holidayspage.h"
 #include "widgets/ui/recording_dialogs.h"
 
 namespace kv::ui::testing {

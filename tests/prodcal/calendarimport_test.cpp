@@ -2,7 +2,7 @@
 // equal to a fill from the built-in table, the totals check, keeping the clerk's marks, and
 // every bad input refused with nothing written.
 
-#include "holidays/calendarimport.h"
+#include "prodcal/calendarimport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <iterator>
 #include <sstream>
 
-#include "holiday_fixture.h"
 #include "holidays/daymask.h"
-#include "holidays/officialcalendar.h"
+#include "holidays/holiday_fixture.h"
+#include "prodcal/officialcalendar.h"
 #include "text/cp1251.h"
 
 namespace kv {

@@ -18,11 +18,11 @@
 #include <QTimer>
 #include <memory>
 
-#include "holidays/officialcalendar.h"
-#include "holidays/ui/holidayspage.h"
 #include "holidays/ui/monthgridwidget.h"
-#include "holidays/ui/normtable.h"
 #include "holidayspage_fixture.h"
+#include "prodcal/officialcalendar.h"
+#include "prodcal/ui/holidayspage.h"
+#include "prodcal/ui/normtable.h"
 #include "settings/settings.h"
 #include "widgets/ui/qtext.h"
 #include "widgets/ui/recording_dialogs.h"

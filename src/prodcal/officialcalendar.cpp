@@ -2,7 +2,7 @@
 // data/ru-production-calendar.tsv), the Labour Code's rule for the years after it, and the
 // filling of a year file's lines with either.
 
-#include "holidays/officialcalendar.h"
+#include "prodcal/officialcalendar.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -27,7 +27,7 @@ struct TableMonth {
 };
 
 constexpr TableMonth kTable[] = {
-#include "holidays/officialtable.inc"
+#include "prodcal/officialtable.inc"
 };
 
 constexpr int kTableFirst = std::begin(kTable)->Year;

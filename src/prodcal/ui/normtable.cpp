@@ -1,4 +1,4 @@
-#include "holidays/ui/normtable.h"
+#include "prodcal/ui/normtable.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,7 +21,7 @@
 #include <algorithm>
 
 #include "calendar/datetext.h"
-#include "holidays/ui/yearprint.h"
+#include "prodcal/ui/yearprint.h"
 #include "settings/settings.h"
 #include "widgets/ui/dialogs.h"
 #include "widgets/ui/qtext.h"

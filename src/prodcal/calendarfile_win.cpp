@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "holidays/calendarfile.h"
+#include "prodcal/calendarfile.h"
 #include "text/utf16_win.h"
 
 namespace kv {

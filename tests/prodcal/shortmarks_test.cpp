@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "holiday_fixture.h"
-#include "holidays/officialcalendar.h"
+#include "holidays/holiday_fixture.h"
+#include "prodcal/officialcalendar.h"
 
 namespace kv {
 namespace {
