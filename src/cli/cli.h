@@ -117,6 +117,14 @@ int RunBatch(const std::vector<std::string>& args);
 int RunProtocol(const std::vector<std::string>& args);
 int RunSheet(const std::vector<std::string>& args);
 int RunHolidays(const std::vector<std::string>& args);
+// holidays fill and holidays import (cmd_prodcal.cpp): rest is what follows the subcommand, form
+// the usage forms of holidays for messages.
+int RunHolidaysFill(const std::vector<std::string>& rest, const char* form);
+int RunHolidaysImport(const std::vector<std::string>& rest, const char* form);
+// The year of a holidays subcommand, 1583..9999 (UsageError otherwise).
+int HolidayYearArgument(const std::string& text);
+// The marks of a year as its file holds them, on standard output (holidays show and fill).
+int PrintYearMarks(const kvCalendar& calendar, int year);
 int RunNorm(const std::vector<std::string>& args);
 int RunTerm(const std::vector<std::string>& args);
 

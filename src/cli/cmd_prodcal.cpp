@@ -1,5 +1,7 @@
-// kronvel-cli norm: the production calendar's table of working time for a year, or the norm of
-// one period, over the year files of the data folder.
+// kronvel-cli's production calendar: holidays fill (a year file filled with the official
+// calendar as the holidays page's menu command does), holidays import (a published calendar
+// file), and norm (the table of working time for a year, or the norm of one period, over the
+// year files of the data folder).
 
 #include <algorithm>
 #include <array>
@@ -11,6 +13,9 @@
 #include "calendar/datetext.h"
 #include "cli/cli.h"
 #include "holidays/kvcalendar.h"
+#include "prodcal/calendarfill.h"
+#include "prodcal/calendarimport.h"
+#include "prodcal/officialcalendar.h"
 #include "prodcal/worknorm.h"
 #include "text/cp1251.h"
 
@@ -74,7 +79,93 @@ std::string Line(const std::string& period, const NormDays& days, const std::vec
     return line;
 }
 
+const char* TableWord(TableAgreement agreement) {
+    switch (agreement) {
+        case TableAgreement::Same:
+            return "same";
+        case TableAgreement::Differs:
+            return "differs";
+        case TableAgreement::Outside:
+            return "none";
+    }
+    return "none";
+}
+
+// Reads and checks the whole file first; only a file without faults writes year files.
 }  // namespace
+
+int RunHolidaysImport(const std::vector<std::string>& rest, const char* form) {
+    const ParsedArgs parsed = ParseArgs(rest, {"--keep"}, {"--dir"});
+    if (parsed.Positional.size() != 1)
+        throw UsageError{std::string("команде holidays import нужен один файл FILE: ") + form +
+                         NotAnOptionHint(parsed)};
+    PublishedCalendar published;
+    std::string error;
+    std::string bytes;
+    const std::string& file = parsed.Positional[0];
+    if (file == "-" ? !ReadStandardInput(bytes, kMaxPublishedCalendarSize + 1, error) ||
+                          !ParsePublishedCalendar(bytes, published, error)
+                    : !ReadPublishedCalendar(file, published, error)) {
+        PrintLine(std::cerr, "kronvel-cli: " + error);
+        return kBadUsage;
+    }
+    const std::string dir = DataDir(parsed, DataUse::Write);
+    kvCalendar calendar(Date{static_cast<u16>(published.Years.front().Year), 1, 1}, dir);
+    calendar.HolidayYesAutoSaveToFile = false;
+    calendar.ReadOnly = true;
+    const ImportOutcome outcome = ImportPublishedCalendar(
+        published, [&](int year) { return calendar.HolidayFilePath(static_cast<u16>(year)); },
+        parsed.Has("--keep"));
+    for (const PublishedYear& y : published.Years) {
+        const std::string differences = CheckStatedTotals(y, PublishedYearMarks(y), '.');
+        if (!differences.empty()) PrintLine(std::cerr, "kronvel-cli: " + differences);
+    }
+    for (const ImportedYear& y : outcome.Written) {
+        const YearFigures figures = FiguresOfMarks(y.Year, y.Marks);
+        std::cout << y.Year << '\t' << figures.WorkingDays << '\t' << figures.ShortenedDays << '\t'
+                  << HoursText(figures.Norm40Tenths) << '\t'
+                  << TableWord(CompareWithTable(y.Year, figures)) << '\n';
+    }
+    std::cout.flush();
+    if (!outcome.Ok) {
+        PrintLine(std::cerr, "kronvel-cli: " + outcome.Error);
+        return kBadUsage;
+    }
+    if (!std::cout) {
+        std::cerr << "kronvel-cli: не удалось вывести итоги на стандартный вывод\n";
+        return kBadUsage;
+    }
+    return kDone;
+}
+
+int RunHolidaysFill(const std::vector<std::string>& rest, const char* form) {
+    const ParsedArgs parsed = ParseArgs(rest, {"--keep"}, {"--dir"});
+    if (parsed.Positional.size() != 1)
+        throw UsageError{std::string("команде holidays fill нужен один год YEAR: ") + form +
+                         NotAnOptionHint(parsed)};
+    const int year = HolidayYearArgument(parsed.Positional[0]);
+    YearMarks official;
+    if (OfficialYearMarks(year, official) == OfficialSource::None)
+        throw UsageError{"нет данных производственного календаря за " + std::to_string(year) +
+                         " год (таблица начинается с " + std::to_string(OfficialFirstYear()) +
+                         " года)"};
+    const std::string dir = DataDir(parsed);
+
+    kvCalendar calendar(Date{static_cast<u16>(year), 1, 1}, dir);
+    calendar.HolidayYesAutoSaveToFile = false;
+    if (!calendar.LastError().empty()) {
+        PrintLine(std::cerr, "kronvel-cli: " + calendar.LastError());
+        return kBadUsage;
+    }
+    const FillOutcome outcome = FillOfficialYear(calendar, parsed.Has("--keep"));
+    if (!outcome.Ok) {
+        PrintLine(std::cerr, "kronvel-cli: " + outcome.Error);
+        return kBadUsage;
+    }
+    if (outcome.Source == OfficialSource::LabourCode)
+        PrintLine(std::cerr, "kronvel-cli: " + FillMessage(year, outcome));
+    return PrintYearMarks(calendar, year);
+}
 
 int RunNorm(const std::vector<std::string>& args) {
     const ParsedArgs parsed = ParseArgs(args, {"--iso"}, {"--dir", "--week"});
