@@ -11,7 +11,7 @@
 #include <string>
 
 #include "holidays/kvcalendar.h"
-#include "spreadsheet/ui/sheetrun.h"
+#include "pagekit/ui/sheetrun.h"
 
 class QAction;
 class QLabel;

@@ -8,8 +8,8 @@
 #include "app/ui/mainwindow.h"
 #include "app/ui/program.h"
 #include "calculator/ui/calcpage.h"
+#include "pagekit/ui/sheetrun.h"
 #include "settings/settings.h"
-#include "spreadsheet/ui/sheetrun.h"
 #include "spreadsheet/xlsxmodule.h"
 #include "widgets/ui/dialogs.h"
 

@@ -5,8 +5,8 @@
 #include <QTabWidget>
 
 #include "calculator/ui/calcpage.h"
+#include "pagekit/ui/sheetrun.h"
 #include "service/ui/servicepage.h"
-#include "spreadsheet/ui/sheetrun.h"
 
 namespace kv::ui {
 

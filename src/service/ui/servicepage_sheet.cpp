@@ -8,8 +8,8 @@
 #include <QToolButton>
 
 #include "holidays/monthgrid.h"
+#include "pagekit/ui/sheetrun.h"
 #include "service/ui/servicepage.h"
-#include "spreadsheet/ui/sheetrun.h"
 #include "widgets/ui/radiogroup.h"
 
 namespace kv::ui {

@@ -1,4 +1,4 @@
-#include "spreadsheet/ui/sheetrun.h"
+#include "pagekit/ui/sheetrun.h"
 
 #include <QApplication>
 #include <QCoreApplication>
