@@ -39,6 +39,39 @@ set(KV_BUILD_VALUE_DEFINES
 
 set(KV_LOGIC_LIBS "")
 
+# Every library sees only its own headers and those of the libraries it links: its include
+# root in the build tree holds a link to each header of its folder (src/<folder>/*.h, under the
+# same name), and it is the only folder the library adds to the include path of its own code and
+# of what links it. A library that includes a header of a library above it (or of one it does
+# not link) therefore fails to build. The tests and benchmarks see all of src/.
+# kv_include_root(<target> <folder under src> <PUBLIC|INTERFACE>)
+function(kv_include_root target folder scope)
+    set(root ${CMAKE_BINARY_DIR}/include/${target})
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.h)
+    # Links of headers that are gone go with them.
+    file(GLOB_RECURSE links LIST_DIRECTORIES false ${root}/*)
+    foreach(link ${links})
+        file(RELATIVE_PATH name ${root} ${link})
+        if(NOT EXISTS ${CMAKE_SOURCE_DIR}/src/${name} OR NOT name MATCHES "^${folder}/[^/]+$")
+            file(REMOVE ${link})
+        endif()
+    endforeach()
+    file(MAKE_DIRECTORY ${root}/${folder})
+    foreach(header ${headers})
+        get_filename_component(name ${header} NAME)
+        set(link ${root}/${folder}/${name})
+        if(IS_SYMLINK ${link})
+            file(READ_SYMLINK ${link} target_now)
+            if(target_now STREQUAL header)
+                continue()
+            endif()
+            file(REMOVE ${link})
+        endif()
+        file(CREATE_LINK ${header} ${link} SYMBOLIC)
+    endforeach()
+    target_include_directories(${target} ${scope} ${root})
+endfunction()
+
 # kv_logic_library(<target> <folder under src> [deps...]): a static library of the folder's
 # .cpp files, without its ui/ subfolder.
 # kv_platform_sources(<list variable>): keeps the system's files of each concern (*_posix.cpp on
@@ -57,22 +90,49 @@ function(kv_logic_library target folder)
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp)
     kv_platform_sources(sources)
     if(sources)
+        set(scope PUBLIC)
         add_library(${target} STATIC ${sources})
-        target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-        target_compile_definitions(${target} PUBLIC ${KV_BUILD_VALUE_DEFINES})
     else()
+        set(scope INTERFACE)
         add_library(${target} INTERFACE)
-        target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src)
-        target_compile_definitions(${target} INTERFACE ${KV_BUILD_VALUE_DEFINES})
     endif()
+    kv_include_root(${target} ${folder} ${scope})
+    target_compile_definitions(${target} ${scope} ${KV_BUILD_VALUE_DEFINES})
     if(ARGN)
-        if(sources)
-            target_link_libraries(${target} PUBLIC ${ARGN})
-        else()
-            target_link_libraries(${target} INTERFACE ${ARGN})
-        endif()
+        target_link_libraries(${target} ${scope} ${ARGN})
     endif()
     set(KV_LOGIC_LIBS ${KV_LOGIC_LIBS} ${target} PARENT_SCOPE)
+    set_property(GLOBAL APPEND PROPERTY KV_LAYERED_FOLDERS ${folder})
+endfunction()
+
+# kv_ui_library(<target> <folder under src, ending in /ui> [deps...]): a static library of the
+# folder's window code (.cpp, .h for moc, .qrc), over the libraries given.
+function(kv_ui_library target folder)
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/${folder}/*.cpp
+         ${CMAKE_SOURCE_DIR}/src/${folder}/*.h ${CMAKE_SOURCE_DIR}/src/${folder}/*.qrc)
+    list(FILTER sources EXCLUDE REGEX "/src/app/ui/main\\.cpp$")
+    kv_platform_sources(sources)
+    add_library(${target} STATIC ${sources})
+    kv_include_root(${target} ${folder} PUBLIC)
+    target_compile_definitions(${target} PUBLIC ${KV_BUILD_VALUE_DEFINES})
+    target_link_libraries(${target} PUBLIC ${ARGN})
+    set_property(GLOBAL APPEND PROPERTY KV_LAYERED_FOLDERS ${folder})
+endfunction()
+
+# Fails the configuration when a folder of src/ with code is in no library (its code would
+# build nowhere, or outside the layers); src/cli and src/xlsx/module are the programs' own.
+function(kv_check_layered_folders)
+    get_property(layered GLOBAL PROPERTY KV_LAYERED_FOLDERS)
+    file(GLOB_RECURSE code RELATIVE ${CMAKE_SOURCE_DIR}/src CONFIGURE_DEPENDS
+         ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h)
+    foreach(file ${code})
+        get_filename_component(folder ${file} DIRECTORY)
+        if(NOT folder IN_LIST layered AND NOT folder MATCHES "^(cli|xlsx/module)$"
+           AND NOT (folder MATCHES "/ui$" AND NOT KRONVEL_BUILD_UI))
+            message(FATAL_ERROR "src/${file} is in no library: give src/${folder} one "
+                                "(kv_logic_library or kv_ui_library) in CMakeLists.txt")
+        endif()
+    endforeach()
 endfunction()
 
 # kv_test(<name> <folder under tests> <libs...>): one GoogleTest program per folder. Window test
