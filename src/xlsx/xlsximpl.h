@@ -160,7 +160,7 @@ std::string RealTarget(const std::string& path);
 std::string DecodeXmlString(std::string_view text);
 std::string EncodeXmlString(std::string_view utf8);
 
-// ---- the sheet (sheet.cpp) -------------------------------------------------------------------
+// ---- the sheet (sheetread.cpp, sheetcells.cpp, sheetwrite.cpp) -------------------------------
 
 // "AB12" -> column 28, row 12; no "$", nothing else around it.
 bool ParseCellRef(std::string_view ref, std::int32_t& row, std::int32_t& column);
@@ -298,4 +298,16 @@ struct XlsxWorkbook::Impl {
     }
 };
 
+namespace xlsx {
+
+// The order of the sheet's cells: by row, then by column.
+inline std::uint64_t KeyOf(const XlsxWorkbook::Impl::Cell& c) {
+    return CellKey(c.Row, c.Column);
+}
+
+inline bool ByKey(const XlsxWorkbook::Impl::Cell& a, const XlsxWorkbook::Impl::Cell& b) {
+    return KeyOf(a) < KeyOf(b);
+}
+
+}  // namespace xlsx
 }  // namespace kv

@@ -482,5 +482,30 @@ bool XmlStream::Next(bool whole, bool known) {
     }
 }
 
+std::string AttrValue(const std::vector<Attr>& attrs, std::string_view name) {
+    const Attr* a = FindAttr(attrs, name);
+    return a ? Unescaped(a->Raw) : std::string();
+}
+
+bool ChildrenOf(std::string_view element, std::size_t startEnd, std::vector<XmlChild>& children,
+                const XmlStream* in) {
+    children.clear();
+    std::size_t pos = startEnd;
+    Node node;
+    while (pos < element.size()) {
+        if (ScanNode(element, pos, true, node) != ScanResult::Ok) return false;
+        if (node.Kind == NodeKind::End) return true;
+        const std::size_t tagEnd = node.End - pos;
+        if (node.Kind == NodeKind::Start) {
+            std::size_t end = 0;
+            if (ScanNested(in, element, pos, end) != ScanResult::Ok) return false;
+            node.End = end;
+        }
+        children.push_back({node.Kind, element.substr(pos, node.End - pos), node.Name, tagEnd});
+        pos = node.End;
+    }
+    return false;
+}
+
 }  // namespace xlsx
 }  // namespace kv

@@ -74,6 +74,20 @@ class XmlStream;
 // ScanElement over text held whole, taking the end from the stream where it knows it.
 ScanResult ScanNested(const XmlStream* in, std::string_view data, std::size_t at, std::size_t& end);
 
+// The value of an attribute, entities replaced; empty when there is none.
+std::string AttrValue(const std::vector<Attr>& attrs, std::string_view name);
+
+// The child nodes of an element held whole: each with its kind, its text (an element whole) and
+// its name. False when the element is not well-formed. With in, the element lies in what the
+// stream handed out last, and the ends of the children come from its scan.
+struct XmlChild {
+    NodeKind Kind;
+    std::string_view Raw, Name;
+    std::size_t TagEnd = 0;  // where its start tag ends in Raw (elements only)
+};
+bool ChildrenOf(std::string_view element, std::size_t startEnd, std::vector<XmlChild>& children,
+                const XmlStream* in);
+
 // ---- a part read as a stream -----------------------------------------------------------------
 
 class XmlStream {
