@@ -51,7 +51,7 @@ std::vector<pugi::xml_node> ListEntries(pugi::xml_node list, std::string_view lo
 // Sets the list's count attribute to the number of its entries.
 void SetCount(pugi::xml_node container, std::string_view childLocal);
 
-// ---- the package (package.cpp) ---------------------------------------------------------------
+// ---- the package (package.cpp, packagewrite.cpp, packagebackup.cpp) --------------------------
 
 // Sizes a clerk's workbook never reaches; a package beyond them is refused before anything is
 // unpacked. Real sheets pack 5 to 50 times smaller; only made-up data (a "zip bomb") packs
