@@ -105,6 +105,8 @@ class TForm1 : public QWidget, public SheetRunOwner {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    // The pages in the order of their tabs.
+    static constexpr int kPageCalc = 0, kPageCalendar = 1, kPageHolidays = 2, kPageService = 3;
     void DeferredStartUp();
     void PageChanged(int index);
     // Shows or hides a menu item; a hidden item keeps answering its shortcut while enabled.
