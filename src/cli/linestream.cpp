@@ -62,13 +62,34 @@ int StreamLines(const std::string& file, const std::string& out, const LineHandl
         return kBadUsage;
     }
     // A regular file is judged on all its bytes before its first line is run: a NUL byte
-    // anywhere makes it no text, and its bytes tell its encoding.
+    // anywhere makes it no text, and its bytes tell its encoding. Where only the encoding
+    // counts, the first lines can tell it at once: a line that breaks UTF-8 (in a file that
+    // does not start with the byte-order mark) makes the whole file code page 1251, whatever
+    // follows, so the file is read only once. Those lines are held back, up to 64 KiB of them;
+    // a file that has not told its encoding by then is judged on all its bytes.
     TextScan scan;
-    bool decided = reader.IsRegular();
-    if (decided && !reader.Prescan(scan, error)) {
+    bool wholeScan = reader.IsRegular();
+    std::vector<std::string> held;
+    std::size_t heldBytes = 0;
+    if (wholeScan && !textOnly) {
+        std::string_view line;
+        while (heldBytes < kJudgedBytes && reader.Next(line)) {
+            held.emplace_back(line);
+            heldBytes += line.size() + 1;
+            scan.Feed(line);
+            scan.Feed("\n");
+            if (!scan.ValidUtf8() && scan.Encoding() == TextEncoding::Cp1251) {
+                wholeScan = false;
+                break;
+            }
+        }
+        if (wholeScan) scan = TextScan{};
+    }
+    if (wholeScan && !reader.Prescan(scan, error)) {
         std::cerr << "kronvel-cli: Не удалось прочитать " << Cp1251ToUtf8(error) << "\n";
         return kBadUsage;
     }
+    bool decided = reader.IsRegular();
     if (textOnly && scan.HasNul())
         return fail("это не текстовый файл, расчет не выполнен; ничего не записано");
     TextEncoding encoding = scan.Encoding();
@@ -130,8 +151,6 @@ int StreamLines(const std::string& file, const std::string& out, const LineHandl
     };
     // The first lines are held back until they are known to be text and, from a pipe, until
     // its first bytes have told the encoding: a pipe cannot be read twice.
-    std::vector<std::string> held;
-    std::size_t heldBytes = 0;
     bool judged = !textOnly;
     const auto judge = [&]() {
         if (!decided) {
@@ -152,6 +171,8 @@ int StreamLines(const std::string& file, const std::string& out, const LineHandl
         held.clear();
         return true;
     };
+    // The lines read while the encoding was told.
+    if (judged && decided && !held.empty() && !judge()) return fail(fault);
     std::string_view line;
     while (reader.Next(line)) {
         if (!judged || !decided) {

@@ -141,23 +141,11 @@ bool WeightDays(std::int64_t raw, double coefficient, std::int32_t& weighted) {
 }
 
 bool ServiceTotals::CountAmount(std::int64_t days, std::int64_t amount) {
-    const std::int64_t total = TotalDays + days;
-    const std::int64_t sum = Amount + amount;
-    if (!Fits32(total) || !Fits32(sum)) return false;
-    TotalDays = static_cast<std::int32_t>(total);
-    Amount = static_cast<std::int32_t>(sum);
-    return true;
+    return CountAmountInto(*this, days, amount);
 }
 
 bool ServiceTotals::Count(std::int64_t days, const YmdPeriod& period, bool add) {
-    const std::int64_t total = TotalDays + days;
-    YmdPeriod ymd;
-    if (!Fits32(total) ||
-        !(add ? TryAddYmd(TotalYmd, period, ymd) : TrySubYmd(TotalYmd, period, ymd)))
-        return false;
-    TotalDays = static_cast<std::int32_t>(total);
-    TotalYmd = ymd;
-    return true;
+    return CountInto(*this, days, period, add);
 }
 
 const std::string& ProtocolSeparatorLine() {

@@ -450,7 +450,7 @@ bool EvaluateDateLine(std::string_view stored, std::string_view text, const Line
         if (counted && !CalendarLength(start, end, length)) return false;
         std::int32_t amount = 0;
         if (!Weight(ThirtyDayAmount(length), coefficient, amount)) return false;
-        if (!sink.Totals.CountAmount(weighted, amount)) return false;
+        if (!CountAmountInto(sink.Totals, weighted, amount)) return false;
         if (counted && coefficient > 0 && sink.Overlaps) sink.Overlaps->Add(number, first, last);
         *p++ = ' ';
         p = PutPadded(p, weighted, 6, ' ');
@@ -459,11 +459,16 @@ bool EvaluateDateLine(std::string_view stored, std::string_view text, const Line
         if (std::fabs(coefficient) != 1.0)
             p = PutRawBracket(p, length, static_cast<std::int32_t>(raw));
     } else {
-        if (!sink.Totals.Count(weighted, Magnitude(weighted), coefficient > 0)) return false;
+        // The column shows the weighted count; the total takes its magnitude (the same
+        // period unless the count is negative).
+        const YmdPeriod shown = YmdOfDays(weighted);
+        if (!CountInto(sink.Totals, weighted, weighted < 0 ? Magnitude(weighted) : shown,
+                       coefficient > 0))
+            return false;
         *p++ = ' ';
         p = PutPadded(p, weighted, 6, ' ');
         p = PutText(p, "  ");
-        p = PutColumn(p, YmdOfDays(weighted));
+        p = PutColumn(p, shown);
         if (std::fabs(coefficient) != 1.0) {
             const auto rawDays = static_cast<std::int32_t>(raw);
             p = PutRawBracket(p, YmdOfDays(rawDays), rawDays);
@@ -499,8 +504,8 @@ bool EvaluateReadyLine(std::string_view text, const LineSink& sink, std::string&
     if (sink.Method == ServiceMethod::Calendar) {
         // The ready period's parts as a 30-day amount, added or subtracted by the sign alone.
         const std::int64_t amount = ThirtyDayAmount(p);
-        if (!sink.Totals.CountAmount(add ? days : -days, add ? amount : -amount)) return false;
-    } else if (!sink.Totals.Count(add ? days : -days, p, add)) {
+        if (!CountAmountInto(sink.Totals, add ? days : -days, add ? amount : -amount)) return false;
+    } else if (!CountInto(sink.Totals, add ? days : -days, p, add)) {
         return false;
     }
     char* const begin =

@@ -108,6 +108,30 @@ inline YmdPeriod Magnitude(std::int32_t days) {
     return YmdOfDays(days < 0 ? -days : days);
 }
 
+// ServiceTotals::Count, here where the evaluation of every line can have it without a call:
+// days added to TotalDays and period added to or subtracted from TotalYmd, both or neither.
+inline bool CountInto(ServiceTotals& totals, std::int64_t days, const YmdPeriod& period, bool add) {
+    const std::int64_t total = totals.TotalDays + days;
+    YmdPeriod ymd;
+    if (!Fits32(total) || !Narrow(add ? Add64(Widen(totals.TotalYmd), Widen(period))
+                                      : Sub64(Widen(totals.TotalYmd), Widen(period)),
+                                  ymd))
+        return false;
+    totals.TotalDays = static_cast<std::int32_t>(total);
+    totals.TotalYmd = ymd;
+    return true;
+}
+
+// ServiceTotals::CountAmount likewise.
+inline bool CountAmountInto(ServiceTotals& totals, std::int64_t days, std::int64_t amount) {
+    const std::int64_t total = totals.TotalDays + days;
+    const std::int64_t sum = totals.Amount + amount;
+    if (!Fits32(total) || !Fits32(sum)) return false;
+    totals.TotalDays = static_cast<std::int32_t>(total);
+    totals.Amount = static_cast<std::int32_t>(sum);
+    return true;
+}
+
 // raw x coefficient rounded half to even (WeightDays).
 inline bool RoundWeighted(std::int64_t raw, double coefficient, std::int32_t& weighted) {
     const double x = static_cast<double>(raw) * coefficient;

@@ -150,3 +150,43 @@ TEST_F(EncodingCli, APipeOfAsciiAtFirstIsCp1251) {
 }
 
 }  // namespace
+
+// A protocol file's encoding is told by all of its bytes: a first line that breaks UTF-8 makes
+// it code page 1251 at once, while a start of plain ASCII, however long, leaves the decision to
+// the rest of the file.
+TEST_F(EncodingCli, AProtocolFileIsJudgedOnAllItsBytes) {
+    std::string ascii;  // more than 64 KiB of lines in both encodings
+    for (int i = 0; i < 2000; ++i) ascii += "' " + std::string(40, 'x') + "\r\n";
+    const std::string period = "    1  01.01.2000  31.12.2000   +1.0:>\r\n";
+    const std::string utf8Note = "* заметка\r\n", cp1251Note = kv::Utf8ToCp1251(utf8Note);
+    const std::string result = "РЕЗУЛЬТАТ :>    366";
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string kept;    // the note line as -o writes it
+        std::string result;  // the result line's start as -o writes it
+    } cases[] = {
+        {"ascii, then utf-8", period + ascii + utf8Note, utf8Note, result},
+        {"cp1251 first, then what reads as utf-8", cp1251Note + period + ascii + utf8Note,
+         cp1251Note, kv::Utf8ToCp1251(result)},
+        {"ascii, then cp1251", period + ascii + cp1251Note, cp1251Note, kv::Utf8ToCp1251(result)},
+    };
+    for (const Case& c : cases) {
+        Write("p.txt", c.input);
+        ASSERT_EQ(RunCli("protocol", "-o " + Quoted("out.txt") + " " + Quoted("p.txt")), 0)
+            << c.name << err_;
+        const std::string saved = Read(Path("out.txt"));
+        EXPECT_NE(saved.find(c.kept), std::string::npos) << c.name;
+        EXPECT_NE(saved.find(c.result), std::string::npos) << c.name;
+        // A pipe, judged on its first 64 KiB, reads the first two alike.
+        if (c.kept == utf8Note) continue;
+        ASSERT_EQ(Piped("p.txt", "protocol", "-o - -"), 0) << c.name << err_;
+        EXPECT_EQ(out_, saved) << c.name;
+    }
+    // A character that code page 1251 lacks, after the first 64 KiB, refuses the file.
+    Write("p.txt", period + ascii + "' ā\r\n");
+    Write("out.txt", "old");
+    EXPECT_EQ(RunCli("protocol", "-o " + Quoted("out.txt") + " " + Quoted("p.txt")), 2);
+    EXPECT_NE(err_.find("строка 2002: знак U+0101"), std::string::npos) << err_;
+    EXPECT_EQ(Read(Path("out.txt")), "old");
+}
