@@ -421,7 +421,8 @@ std::string ColumnText(const YmdPeriod& p) {
 // A date line: number, start date, end date, coefficient; whatever follows is an earlier result.
 // The rebuilt line is appended to out.
 bool EvaluateDateLine(std::string_view stored, std::string_view text, const LineSink& sink,
-                      std::string& rebuilt, std::string& out) {
+                      std::string& /*rebuilt: a date line is written into out itself*/,
+                      std::string& out) {
     DateLineFields f;
     double coefficient = 0;
     if (!ReadDateLineFields(stored, text, f) || !ReadCoefficient(f.Coefficient, coefficient) ||
@@ -439,43 +440,40 @@ bool EvaluateDateLine(std::string_view stored, std::string_view text, const Line
     const std::int64_t raw = counted ? std::int64_t{last} - first + 1 : 0;
     std::int32_t weighted = 0;
     if (!Weight(raw, coefficient, weighted)) return false;
-    char* const begin = Room(rebuilt, kRebuiltMost + coeffText.size());
-    char* p = begin;
-    // The line's start as it stands where it is what would be written there.
-    if (f.Prefix.empty()) p = PutDateLine(p, number, start, f.StartText, end, f.EndText, coeffText);
+    // Counted first, so that a line that cannot be counted has written nothing; then written
+    // straight into out.
+    YmdPeriod column, length;
+    const bool bracket = std::fabs(coefficient) != 1.0;
     if (sink.Method == ServiceMethod::Calendar) {
         // The calendar length in 30-day amounts, weighted as the day count is (Order No. 585н,
         // point 21); a date before 1583 counts nothing, as its day count does not.
-        YmdPeriod length;
         if (counted && !CalendarLength(start, end, length)) return false;
         std::int32_t amount = 0;
         if (!Weight(ThirtyDayAmount(length), coefficient, amount)) return false;
         if (!CountAmountInto(sink.Totals, weighted, amount)) return false;
         if (counted && coefficient > 0 && sink.Overlaps) sink.Overlaps->Add(number, first, last);
-        *p++ = ' ';
-        p = PutPadded(p, weighted, 6, ' ');
-        p = PutText(p, "  ");
-        p = PutColumn(p, AmountToYmd(amount));
-        if (std::fabs(coefficient) != 1.0)
-            p = PutRawBracket(p, length, static_cast<std::int32_t>(raw));
+        column = AmountToYmd(amount);
     } else {
         // The column shows the weighted count; the total takes its magnitude (the same
         // period unless the count is negative).
-        const YmdPeriod shown = YmdOfDays(weighted);
-        if (!CountInto(sink.Totals, weighted, weighted < 0 ? Magnitude(weighted) : shown,
+        column = YmdOfDays(weighted);
+        if (!CountInto(sink.Totals, weighted, weighted < 0 ? Magnitude(weighted) : column,
                        coefficient > 0))
             return false;
-        *p++ = ' ';
-        p = PutPadded(p, weighted, 6, ' ');
-        p = PutText(p, "  ");
-        p = PutColumn(p, shown);
-        if (std::fabs(coefficient) != 1.0) {
-            const auto rawDays = static_cast<std::int32_t>(raw);
-            p = PutRawBracket(p, YmdOfDays(rawDays), rawDays);
-        }
+        if (bracket) length = YmdOfDays(static_cast<std::int32_t>(raw));
     }
-    out += f.Prefix;
-    out.append(begin, static_cast<std::size_t>(p - begin));
+    const std::size_t at = out.size();
+    out.resize(at + f.Prefix.size() + kRebuiltMost + coeffText.size());
+    char* p = out.data() + at;
+    // The line's start as it stands where it is what would be written there.
+    p = f.Prefix.empty() ? PutDateLine(p, number, start, f.StartText, end, f.EndText, coeffText)
+                         : PutText(p, f.Prefix);
+    *p++ = ' ';
+    p = PutPadded(p, weighted, 6, ' ');
+    p = PutText(p, "  ");
+    p = PutColumn(p, column);
+    if (bracket) p = PutRawBracket(p, length, static_cast<std::int32_t>(raw));
+    out.resize(static_cast<std::size_t>(p - out.data()));
     return true;
 }
 
