@@ -51,6 +51,13 @@ std::string XlsxWorkbook::Impl::ValueText(const Cell& c) const {
     return NumberToCellText(value);
 }
 
+std::string_view XlsxWorkbook::Impl::SharedOrInlineText(const Cell& c) const {
+    if (c.Kind != kShared) return GetValue(c.Value);
+    if (std::size_t{c.Value} + 1 >= stringStarts.size()) return {};
+    return std::string_view(stringPool)
+        .substr(stringStarts[c.Value], stringStarts[c.Value + 1] - stringStarts[c.Value]);
+}
+
 XlsxWorkbook::Impl::Cell* XlsxWorkbook::Impl::FindCell(std::int32_t row, std::int32_t column) {
     Cell probe;
     probe.Row = row;
@@ -179,7 +186,7 @@ bool XlsxWorkbook::StoreCell(std::int32_t row, std::int32_t column, std::string_
         if (kind == Impl::kNumber && has == Impl::kNumber && w.GetValue(existing->Value) == content)
             return false;
         if (kind == Impl::kInline && (has == Impl::kInline || has == Impl::kShared) &&
-            w.ValueText(*existing) == value.Text)
+            w.SharedOrInlineText(*existing) == value.Text)
             return false;
     }
     bool created = false;

@@ -274,6 +274,8 @@ struct XlsxWorkbook::Impl {
     bool Fresh();
     void ReadStyles();
     std::string ValueText(const Cell& c) const;
+    // ValueText of a shared or inline text cell, without a copy.
+    std::string_view SharedOrInlineText(const Cell& c) const;
     bool IsDateStyle(std::uint32_t xf) const;
     Cell* FindCell(std::int32_t row, std::int32_t column);
     Cell* FindAdded(const Cell& probe);
