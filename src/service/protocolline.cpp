@@ -138,6 +138,19 @@ char* PutColumn(char* p, const YmdPeriod& period) {
 
 // "5/03/07" (YmdToText).
 char* PutYmdText(char* p, const YmdPeriod& period) {
+    if (period.Years >= 0 && period.Years < 10000 && period.Months >= 0 && period.Months < 100 &&
+        period.Days >= 0 && period.Days < 100) {  // "5/03/07": the usual text at once
+        const auto years = static_cast<unsigned>(period.Years);
+        if (years >= 1000) *p++ = static_cast<char>('0' + years / 1000);
+        if (years >= 100) *p++ = static_cast<char>('0' + years / 100 % 10);
+        if (years >= 10) *p++ = static_cast<char>('0' + years / 10 % 10);
+        *p++ = static_cast<char>('0' + years % 10);
+        p[0] = '/';
+        PutPair(p + 1, static_cast<unsigned>(period.Months));
+        p[3] = '/';
+        PutPair(p + 4, static_cast<unsigned>(period.Days));
+        return p + 6;
+    }
     p = PutPadded(p, period.Years, 0, ' ');
     *p++ = '/';
     p = PutPadded(p, period.Months, 2, '0');
