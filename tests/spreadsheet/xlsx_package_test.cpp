@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "spreadsheet/xlsx_checks.h"
 #include "spreadsheet/xlsx_helpers.h"
 #include "text/cp1251.h"
 #include "xlsx/xlsx.h"
@@ -14,7 +15,10 @@
 namespace kv {
 namespace {
 
+using test::LoadError;
 using test::MinimalWorkbook;
+using test::MustLoad;
+using test::MustSave;
 using test::ReadAll;
 using test::ReadZip;
 using test::TempDir;
@@ -22,24 +26,6 @@ using test::WriteRawZip;
 using test::ZipPart;
 
 using Parts = std::vector<std::pair<std::string, std::string>>;
-
-void MustLoad(XlsxWorkbook& wb, const std::string& path) {
-    std::string error;
-    ASSERT_TRUE(wb.Load(path, error)) << Cp1251ToUtf8(error);
-}
-
-void MustSave(XlsxWorkbook& wb, const std::string& backup = {}) {
-    std::string error;
-    ASSERT_TRUE(wb.Save(error, backup)) << Cp1251ToUtf8(error);
-}
-
-// The message of a refused load, as UTF-8.
-std::string LoadError(const std::string& path) {
-    XlsxWorkbook wb;
-    std::string error;
-    EXPECT_FALSE(wb.Load(path, error)) << path;
-    return Cp1251ToUtf8(error);
-}
 
 // A minimal workbook with a styles part of the given content.
 Parts WithStyles(const std::string& sheetData, const std::string& styles) {

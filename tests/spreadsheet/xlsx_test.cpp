@@ -9,6 +9,7 @@
 
 #include <set>
 
+#include "spreadsheet/xlsx_checks.h"
 #include "spreadsheet/xlsx_helpers.h"
 #include "text/cp1251.h"
 
@@ -18,22 +19,13 @@ namespace {
 using test::CopyFixture;
 using test::MakeZip;
 using test::MinimalWorkbook;
+using test::MustLoad;
+using test::MustSave;
 using test::ReadAll;
 using test::ReadZip;
 using test::TempDir;
 using test::WriteAll;
 using test::ZipPart;
-
-// Loads a workbook or fails the test with the message.
-void MustLoad(XlsxWorkbook& wb, const std::string& path) {
-    std::string error;
-    ASSERT_TRUE(wb.Load(path, error)) << Cp1251ToUtf8(error);
-}
-
-void MustSave(XlsxWorkbook& wb, const std::string& backup = {}) {
-    std::string error;
-    ASSERT_TRUE(wb.Save(error, backup)) << Cp1251ToUtf8(error);
-}
 
 std::string SheetXml(const std::string& path) {
     return ZipPart(path, "xl/worksheets/sheet1.xml");
